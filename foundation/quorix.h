@@ -1,0 +1,263 @@
+/* quorix.h  The QUORIX library: huge integers, random generators, ciphers and digests.
+
+   Conventions, for every function below:
+
+   Registers
+     Numbers and texts live in the library's registers, numbered 1 to QX_REGISTER_COUNT (255). Each
+     register holds a byte string; where a number is meant it is read least significant byte first
+     (01 00 00 00 is 1) and the empty string is zero. Register 0, a negative or a larger number is
+     refused. All registers start empty. Numbers that the library writes are in minimal form (no high
+     zero bytes; zero is the empty string). Cipher and digest outputs are exact byte strings of the
+     algorithm's length, high zero bytes included.
+
+   Arguments
+     Every argument passes by pointer: int32_t * for register numbers, bit and byte counts and
+     switches, const QX_STRING * for texts. A count that a call adjusts (a bit length, a chunk length)
+     is written back through its pointer. The destination comes last and may also be a source; the
+     sources themselves are never changed.
+
+   Results
+     Predicates return 1 (true) or 0. Other calls return 0 for success or a small positive code
+     documented at the call. Any other failure (a bad register, a bad argument, a size beyond the
+     limits below, a text that is not of its form, division by zero) returns one of the negative
+     QX_ERR_ codes, becomes the global error number that QX_GETGLOBALERROR reports, and a predicate
+     that fails that way returns 0. On any non-zero result, positive or negative, the destination
+     registers are left empty.
+
+   Memory
+     QX_GETREG returns a fresh copy owned by the caller, released with QX_FREESTRING. QX_PUTREG copies.
+
+   Limits
+     A number has at most QX_MAX_BITS bits, a register at most QX_MAX_BYTES bytes; calls whose result
+     would pass them are refused at once (QX_ERR_SIZE) instead of being attempted. Round counts,
+     bit lengths of generated primes and keys and byte counts of generators have the caps given at
+     each call, so every call returns promptly.
+
+   Text forms
+     Decimal: ASCII digits, no sign, no leading zeros ("0" for zero). Hex: two lower-case digits per
+     stored byte, most significant first. Binary: '0' and '1', most significant first, no leading
+     zeros ("0" for zero). Base64: RFC 4648 with padding, of the hex text's bytes in the same order.
+     Readers skip blanks, tabs, CR and LF; the empty text reads as zero; anything else that is not a
+     digit of the form (a sign, a point, a prefix, a NUL) makes the text not of its form.
+
+   Randomness
+     Random numbers, primes, keys, IVs, seeds and the bases of the probabilistic tests come from the
+     operating system's cryptographic generator.
+
+   Threads
+     The registers are process-wide; call the library from one thread at a time. */
+
+#ifndef QUORIX_H
+#define QUORIX_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(_WIN32)
+#define QX_API __declspec(dllexport)
+#else
+#define QX_API __attribute__((visibility("default")))
+#endif
+
+/* A counted byte string; any byte may occur. */
+typedef struct QX_STRING {
+  unsigned char *bytes;
+  int32_t length;
+} QX_STRING;
+
+#define QX_VERSION_NUMBER 103          /* version x 100 */
+#define QX_REGISTER_COUNT 255
+#define QX_MAX_BITS (1 << 30)         /* largest number, in bits (128 MiB) */
+#define QX_MAX_BYTES (1 << 30)         /* largest register content, in bytes (texts included) */
+#define QX_MAX_ROUNDS 1000             /* Fermat and Miller-Rabin rounds; more are capped */
+#define QX_MAX_PRIME_BITS 16384        /* QX_GENERATEPRIME, QX_GENERATERSAKEYS, QX_INITBBS, QX_DH_GENPARAMS */
+#define QX_MAX_PRIME_TABLE 1000000     /* QX_READPRIMES count */
+#define QX_DEFAULT_PRIME_TABLE 1000    /* primes for QX_ISPRIME_DIV before any QX_READPRIMES */
+#define QX_MAX_GENERATOR_BYTES (1 << 26) /* one call of a random-bit generator */
+
+/* Negative result codes; the last one also becomes the global error number. */
+#define QX_ERR_REGISTER -1   /* register number outside 1..255 */
+#define QX_ERR_ARGUMENT -2   /* an argument outside its documented range */
+#define QX_ERR_SIZE -3       /* a number, text or count beyond the limits above */
+#define QX_ERR_FORMAT -4     /* a text that is not of its form */
+#define QX_ERR_DIVZERO -5    /* division, modulus or inverse with a zero divisor */
+#define QX_ERR_MEMORY -6     /* memory exhausted */
+#define QX_ERR_INTERNAL -7   /* any other internal failure */
+#define QX_ERR_NULL -8       /* a null pointer argument */
+
+/* ---- Registers ---- */
+
+/* Stores a copy of text's bytes in register r. 0; QX_ERR_REGISTER; QX_ERR_SIZE beyond QX_MAX_BYTES. */
+QX_API int32_t QX_PUTREG(const QX_STRING *text, int32_t *r);
+/* Returns a fresh copy of register r's bytes (empty for a bad register); free with QX_FREESTRING. */
+QX_API QX_STRING QX_GETREG(int32_t *r);
+/* Releases a string returned by QX_GETREG and empties *s. A null or empty string is ignored. */
+QX_API void QX_FREESTRING(QX_STRING *s);
+/* d := exact bytes of s. 0 or negative code. */
+QX_API int32_t QX_COPYREG(int32_t *s, int32_t *d);
+/* Exchanges the exact bytes of registers a and b. 0 or negative code. */
+QX_API int32_t QX_SWAPREG(int32_t *a, int32_t *b);
+/* d := the bytes of s in reverse order (a byte string operation, no normalisation). */
+QX_API int32_t QX_REGREVERSE(int32_t *s, int32_t *d);
+
+/* ---- Arithmetic on non-negative numbers ---- */
+
+/* d := a + b. */
+QX_API int32_t QX_ADD(int32_t *a, int32_t *b, int32_t *d);
+/* d := |a - b|: the sign of a negative difference is not kept. */
+QX_API int32_t QX_SUB(int32_t *a, int32_t *b, int32_t *d);
+/* d := a * b. QX_ERR_SIZE when the product would pass QX_MAX_BITS. */
+QX_API int32_t QX_MUL(int32_t *a, int32_t *b, int32_t *d);
+/* d := a mod b. QX_ERR_DIVZERO when b = 0. */
+QX_API int32_t QX_MOD(int32_t *a, int32_t *b, int32_t *d);
+/* d := gcd(a, b); gcd(0, 0) = 0. */
+QX_API int32_t QX_GCD(int32_t *a, int32_t *b, int32_t *d);
+/* d := a ^ b (0 ^ 0 = 1). QX_ERR_SIZE, at once, when the result would pass QX_MAX_BITS. */
+QX_API int32_t QX_POW(int32_t *a, int32_t *b, int32_t *d);
+/* d := 2a. */
+QX_API int32_t QX_MULBY2(int32_t *a, int32_t *d);
+/* d := a + 1. */
+QX_API int32_t QX_INCR(int32_t *a, int32_t *d);
+/* d := |a - 1|, so zero gives 1. */
+QX_API int32_t QX_DECR(int32_t *a, int32_t *d);
+/* q := a div b, r := a mod b. QX_ERR_DIVZERO when b = 0; q and r must differ. */
+QX_API int32_t QX_DIV(int32_t *a, int32_t *b, int32_t *q, int32_t *r);
+/* q := a div 2, r := a mod 2. q and r must differ. */
+QX_API int32_t QX_DIVBY2(int32_t *a, int32_t *q, int32_t *r);
+/* d := a ^ b mod m. QX_ERR_DIVZERO when m = 0; m = 1 gives 0. */
+QX_API int32_t QX_POWMOD(int32_t *a, int32_t *b, int32_t *m, int32_t *d);
+/* d := a^-1 mod m. 0; 1 when gcd(a, m) is not 1 (no inverse; m = 1 included); QX_ERR_DIVZERO when m = 0. */
+QX_API int32_t QX_MODINV(int32_t *a, int32_t *m, int32_t *d);
+
+/* ---- Predicates: 1 or 0 ---- */
+
+QX_API int32_t QX_ISZERO(int32_t *a);
+QX_API int32_t QX_ISODD(int32_t *a);
+/* a < b. */
+QX_API int32_t QX_ISLESS(int32_t *a, int32_t *b);
+/* a = b as numbers (high zero bytes do not count). */
+QX_API int32_t QX_ISEQUAL(int32_t *a, int32_t *b);
+QX_API int32_t QX_ISNOTEQUAL(int32_t *a, int32_t *b);
+/* gcd(a, b) = 1. */
+QX_API int32_t QX_ISRELPRIME(int32_t *a, int32_t *b);
+/* Trial division by the prime table (QX_READPRIMES; QX_DEFAULT_PRIME_TABLE primes until then):
+   1 when no table prime below a divides a and a > 1, so 1 means "possibly prime" for a beyond
+   the table's reach and "prime" within it. */
+QX_API int32_t QX_ISPRIME_DIV(int32_t *a);
+/* 1 only for a proven prime, of any size (FLINT's primality proof). */
+QX_API int32_t QX_ISPRIME_SLOW(int32_t *a);
+/* Fermat test with *rounds random bases (below 1 runs one; capped at QX_MAX_ROUNDS). */
+QX_API int32_t QX_ISPRIME_F(int32_t *rounds, int32_t *a);
+/* Miller-Rabin test with *rounds random bases (below 1 runs one; capped at QX_MAX_ROUNDS). */
+QX_API int32_t QX_ISPRIME_RB(int32_t *rounds, int32_t *a);
+
+/* ---- Text forms (s, d): text in one register, number in the other ---- */
+
+QX_API int32_t QX_HUGE2DEC(int32_t *s, int32_t *d);
+/* QX_ERR_FORMAT for a text that is not decimal. */
+QX_API int32_t QX_DEC2HUGE(int32_t *s, int32_t *d);
+QX_API int32_t QX_HUGE2HEX(int32_t *s, int32_t *d);
+/* Upper- or lower-case digits; an odd digit count is read as if led by 0. QX_ERR_FORMAT otherwise. */
+QX_API int32_t QX_HEX2HUGE(int32_t *s, int32_t *d);
+QX_API int32_t QX_HUGE2BASE64(int32_t *s, int32_t *d);
+/* 0; 1 when the length without blanks and line breaks is not a multiple of 4; QX_ERR_FORMAT for a
+   character outside the alphabet or misplaced padding. */
+QX_API int32_t QX_BASE642HUGE(int32_t *s, int32_t *d);
+QX_API int32_t QX_HUGE2BIN(int32_t *s, int32_t *d);
+QX_API int32_t QX_BIN2HUGE(int32_t *s, int32_t *d);
+/* d := the text of s cut into pieces of *width bytes, with separators between the pieces:
+   *sep selects the separator (0: CR LF, 1: a blank, 2: a tab; other values: CR LF), and every
+   *group-th separator is CR LF instead (*group < 1: never). *width < 1 copies s unchanged.
+   Only blanks, tabs, CR and LF are inserted, so every reader above reads the result.
+   The testbench's (4, 1, 3) gives "abcd efgh ijkl\r\nmnop"; (50, 0, 1) gives lines of 50. */
+QX_API int32_t QX_BREAKSTRING(int32_t *s, int32_t *width, int32_t *sep, int32_t *group, int32_t *d);
+
+/* ---- Generators ---- */
+
+/* d := a uniform random number of exactly *bits bits (top bit set); *bits <= 0 gives zero. */
+QX_API int32_t QX_GENERATERANDOM(int32_t *bits, int32_t *d);
+/* d := a prime of exactly *bits bits (2 to QX_MAX_PRIME_BITS): sieved random candidates, a strong
+   probable-prime (BPSW) test plus *rounds Miller-Rabin rounds (capped at QX_MAX_ROUNDS).
+   QX_ERR_ARGUMENT for *bits < 2 or above the cap. */
+QX_API int32_t QX_GENERATEPRIME(int32_t *bits, int32_t *rounds, int32_t *d);
+/* RSA key: n of exactly *bits bits (16 to QX_MAX_PRIME_BITS, written back), two distinct random
+   primes, e selected by *k as the Fermat number 2^(2^k) + 1 for k = 0..4 (3, 5, 17, 257, 65537)
+   and 65537 for any other k, d := e^-1 mod lcm(p - 1, q - 1). QX_ERR_ARGUMENT for a bit length
+   too small for a key. */
+QX_API int32_t QX_GENERATERSAKEYS(int32_t *bits, int32_t *k, int32_t *e, int32_t *d, int32_t *n);
+/* RSA generator: *bytes random bytes into d (1 to QX_MAX_GENERATOR_BYTES; written back with the
+   count delivered), from the state x in register seed: x := x^e mod n per step, the low
+   floor(log2(log2 n)) bits of each x taken; the final state goes to register newseed. */
+QX_API int32_t QX_GENERATERSARANDOMBITS(int32_t *bytes, int32_t *seed, int32_t *e, int32_t *n,
+                                        int32_t *d, int32_t *newseed);
+/* Blum-Blum-Shub set-up: r1 := n = p q of *bits bits (16 to QX_MAX_PRIME_BITS, written back) with
+   p = q = 3 mod 4, r2 := a random seed state x0 = s^2 mod n with gcd(s, n) = 1. *k is the count of
+   extra Miller-Rabin rounds for p and q (capped at 64). */
+QX_API int32_t QX_INITBBS(int32_t *bits, int32_t *k, int32_t *r1, int32_t *r2);
+/* Blum-Blum-Shub: *bytes random bytes into d (written back with the count delivered) from the
+   state in register state and the modulus in register modulus: x := x^2 mod n per step, taking
+   the lowest bit (*multibit = 0) or the low floor(log2(log2 n)) bits (*multibit = 1) of each x;
+   the final state goes to register newstate. */
+QX_API int32_t QX_GENERATEBBSRANDOMBITS(int32_t *bytes, int32_t *multibit, int32_t *state,
+                                        int32_t *modulus, int32_t *d, int32_t *newstate);
+/* Diffie-Hellman parameters: p := a safe prime 2q + 1 of exactly *bits bits (16 to
+   QX_MAX_PRIME_BITS, written back), g := a generator of the subgroup of order q (the squares). */
+QX_API int32_t QX_DH_GENPARAMS(int32_t *bits, int32_t *p, int32_t *g);
+/* Sets the trial-division table of QX_ISPRIME_DIV to the first *count primes (1 to
+   QX_MAX_PRIME_TABLE). */
+QX_API int32_t QX_READPRIMES(int32_t *count);
+
+/* ---- Ciphers and digests ---- */
+
+/* d := x ^ e mod n. 0; 2 when x >= n; any length of x is accepted. */
+QX_API int32_t QX_ENCRYPT_RSA(int32_t *x, int32_t *e, int32_t *n, int32_t *d);
+/* d := x ^ dk mod n. 0; 2 when x >= n. */
+QX_API int32_t QX_DECRYPT_RSA(int32_t *x, int32_t *dk, int32_t *n, int32_t *d);
+/* d := IV || AES-CBC(PKCS#7(x)); an empty iv register gives a fresh random IV.
+   0; 1 key not 16, 24 or 32 bytes; 2 IV neither empty nor 16 bytes. */
+QX_API int32_t QX_ENCRYPT_AES_CBC(int32_t *x, int32_t *key, int32_t *iv, int32_t *d);
+/* The inverse of QX_ENCRYPT_AES_CBC. 0; 1 bad key length; 2 length not a multiple of 16 or
+   shorter than 32; 3 bad padding. */
+QX_API int32_t QX_DECRYPT_AES_CBC(int32_t *x, int32_t *key, int32_t *d);
+/* d := AES-ECB(PKCS#7(x)). 0; 1 bad key length. */
+QX_API int32_t QX_ENCRYPT_AES_ECB(int32_t *x, int32_t *key, int32_t *d);
+/* 0; 1 bad key length; 2 length not a positive multiple of 16; 3 bad padding. */
+QX_API int32_t QX_DECRYPT_AES_ECB(int32_t *x, int32_t *key, int32_t *d);
+/* One block, no padding: x is taken as 16 bytes (a number in minimal form is zero-extended; more
+   than 16 bytes gives 2). 0; 1 bad key length; 2 block longer than 16 bytes. */
+QX_API int32_t QX_ENCRYPT_AES_1BLOCK(int32_t *x, int32_t *key, int32_t *d);
+QX_API int32_t QX_DECRYPT_AES_1BLOCK(int32_t *x, int32_t *key, int32_t *d);
+/* RC4 with the first *count keystream bytes dropped (0 to 2^24). Key of 1 to 256 bytes:
+   0; 1 bad key length. */
+QX_API int32_t QX_ENCRYPT_ARC4(int32_t *x, int32_t *key, int32_t *d, int32_t *count);
+QX_API int32_t QX_DECRYPT_ARC4(int32_t *x, int32_t *key, int32_t *d, int32_t *count);
+/* pub := g ^ priv mod p. 0; 1 when priv is not in 1..p-2; 2 when g is not in 2..p-2; 3 when p < 5. */
+QX_API int32_t QX_DH_STEP1(int32_t *p, int32_t *g, int32_t *priv, int32_t *pub);
+/* shared := other ^ priv mod p. 0; 1 priv not in 1..p-2; 2 other not in 2..p-2; 3 p < 5. */
+QX_API int32_t QX_DH_STEP2(int32_t *p, int32_t *other, int32_t *priv, int32_t *shared);
+/* d := SHA-256 of the stored bytes of s, first digest byte first (32 bytes). */
+QX_API int32_t QX_HASH_SHA_256(int32_t *s, int32_t *d);
+
+/* ---- Self-tests: the count of published known-answer vectors that fail ---- */
+
+QX_API int32_t QX_CHECKTESTVECTORS_AES(void);
+QX_API int32_t QX_CHECKTESTVECTORS_ARC4(void);
+QX_API int32_t QX_CHECKTESTVECTORS_SHA_1(void);
+QX_API int32_t QX_CHECKTESTVECTORS_SHA_256(void);
+QX_API int32_t QX_CHECKTESTVECTORS_MD5(void);
+
+/* ---- Library ---- */
+
+/* The version x 100: 103. */
+QX_API int32_t QX_VERSION(void);
+/* The code of the most recent negative failure since load; 0 when there was none. */
+QX_API int32_t QX_GETGLOBALERROR(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUORIX_H */

@@ -1,0 +1,107 @@
+// core.h  Inside the library: registers, the error barrier, size checks and the random source.
+// Every exported function's body runs inside Run or Predicate, which turn a thrown qxi::Error (or
+// any other exception) into a result code, set the global error number and empty the destinations.
+#ifndef QUORIX_CORE_H
+#define QUORIX_CORE_H
+
+#include <gmpxx.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <new>
+#include <string>
+
+#include "quorix.h"
+
+namespace qxi {
+
+// A failure with one of the QX_ERR_ codes; thrown anywhere below the barrier.
+struct Error {
+  int32_t code;
+};
+[[noreturn]] inline void Fail(int32_t code) { throw Error{code}; }
+
+// A register keeps its content as bytes, as a number, or both; whichever form a call needs is made
+// from the other once and kept, so chains of arithmetic do not convert at every step.
+struct Register {
+  std::string bytes;
+  mpz_class num;
+  bool bytes_valid = true;  // empty bytes: zero
+  bool num_valid = true;    // num == 0
+};
+
+// The register named by *r; QX_ERR_NULL or QX_ERR_REGISTER otherwise.
+Register &Reg(const int32_t *r);
+// The register's content as a number (little-endian bytes); stays valid until the register changes.
+const mpz_class &Num(const int32_t *r);
+// The register's exact bytes.
+const std::string &Bytes(const int32_t *r);
+// Store a number (QX_ERR_SIZE beyond QX_MAX_BITS) or exact bytes (QX_ERR_SIZE beyond QX_MAX_BYTES).
+void SetNum(const int32_t *r, mpz_class value);
+void SetBytes(const int32_t *r, std::string bytes);
+void Clear(const int32_t *r);
+
+// Little-endian byte strings to and from numbers (minimal form: no high zero bytes).
+mpz_class FromBytes(const std::string &bytes);
+std::string ToBytes(const mpz_class &value);
+
+// The value behind a count pointer; QX_ERR_NULL for a null pointer.
+int32_t Arg(const int32_t *p);
+// QX_ERR_SIZE when a result of `bits` bits would pass QX_MAX_BITS.
+void CheckBits(double bits);
+
+// Bytes from the operating system's cryptographic generator.
+void RandomBytes(void *out, size_t n);
+// A uniform number of exactly `bits` bits (top bit set); zero for bits <= 0.
+mpz_class RandomBits(int64_t bits);
+// A uniform number in [0, bound); bound > 0.
+mpz_class RandomBelow(const mpz_class &bound);
+
+void SetGlobalError(int32_t code);
+
+// Runs body (returning int32_t); on a non-zero result or a failure empties every destination and,
+// for a negative code, sets the global error number.
+template <typename F>
+int32_t Run(std::initializer_list<const int32_t *> dests, F &&body) {
+  int32_t code;
+  try {
+    code = body();
+  } catch (const Error &e) {
+    code = e.code;
+  } catch (const std::bad_alloc &) {
+    code = QX_ERR_MEMORY;
+  } catch (...) {
+    code = QX_ERR_INTERNAL;
+  }
+  if (code != 0) {
+    for (const int32_t *d : dests) {
+      try {
+        Clear(d);
+      } catch (...) {
+      }
+    }
+    if (code < 0) SetGlobalError(code);
+  }
+  return code;
+}
+
+// Runs a predicate's body (returning bool); a failure gives 0 and sets the global error number.
+template <typename F>
+int32_t Predicate(F &&body) {
+  int32_t code;
+  try {
+    return body() ? 1 : 0;
+  } catch (const Error &e) {
+    code = e.code;
+  } catch (const std::bad_alloc &) {
+    code = QX_ERR_MEMORY;
+  } catch (...) {
+    code = QX_ERR_INTERNAL;
+  }
+  SetGlobalError(code);
+  return 0;
+}
+
+}  // namespace qxi
+
+#endif
