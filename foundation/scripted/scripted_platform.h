@@ -72,6 +72,9 @@ class ScriptedPlatform : public Platform {
   const DialogSpec &Spec() const { return spec_; }
   int PauseTotalMs() const { return pause_total_ms_; }
   bool Closed() const { return closed_; }
+  // Script entries never used: box answers and user actions still queued.
+  size_t RemainingAnswers() const { return answers_.size(); }
+  size_t RemainingActions() const { return actions_.size() + during_.size(); }
 
   // Reads a script file's text (see the README: one action or answer a line) into the queues.
   // Throws std::runtime_error with the line number for a line it does not understand.
@@ -114,13 +117,19 @@ class ScriptedPlatform : public Platform {
   };
   void Record(std::string line);
   void Perform(const Action &action);
+  // Delivers one command of a user action, then drops the clicks queued for it that it never saw.
+  void Deliver(uint32_t param);
   void DeliverDuringCommand();
+  void DeliverAllDuringCommand();
+  void AdvanceClock(double seconds);
+  std::string Caption(const std::string &title) const;
   Control *Find(int id);
   const Control *Find(int id) const;
 
   DialogSpec spec_;
   std::map<int, Control> controls_;
   std::deque<std::string> answers_;
+  std::deque<bool> answer_is_ok_;  // per answer: Ok(), i.e. OK pressed at once
   std::deque<Action> actions_;
   std::deque<int> during_;
   std::vector<std::string> transcript_;
@@ -131,6 +140,7 @@ class ScriptedPlatform : public Platform {
   int pause_total_ms_ = 0;
   bool running_ = false;
   bool closed_ = false;
+  bool close_requested_ = false;
 };
 
 }  // namespace qx
