@@ -1,0 +1,250 @@
+// calculate.cpp  The calculation dispatcher: loads the parameters, times the work, runs the selected
+// operation by its name and has its outcome shown.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+#include "quorix_call.h"
+#include "services.h"
+#include "workbench.h"
+
+namespace wb {
+
+namespace {
+
+void Set(int id, const std::string &text) { qx::CurrentPlatform().SetControlText(id, text); }
+void Message(const std::string &text) { qx::ShowMessage(text, ""); }
+
+// The parameters an operation reads as numbers; a failed decimal reading of one of them is reported.
+enum Reads : unsigned { kNone = 0, kA = 1, kB = 2, kC = 4, kAB = kA | kB, kABC = kA | kB | kC };
+
+// A number result in register 9, or the report of the library's refusal.
+Finish Result(int32_t code) { return code < 0 ? ReportLibraryFailure(code) : Finish::kResult; }
+
+Finish Verdict(int32_t answer, const char *yes, const char *no) {
+  Set(kResultBox, answer != 0 ? yes : no);
+  return Finish::kVerdict;
+}
+
+const char *const kMaybePrime = "a is possibly a prime..";
+const char *const kNotPrime = "a is definitely NOT prime";
+
+Finish Add(Calculation &) { return Result(qx::Call(QX_ADD, 1, 2, 9)); }
+
+Finish Subtract(Calculation &) {
+  if (qx::Call(QX_ISLESS, 1, 2)) Message("a < b. Result will be negative (sign not shown)...");
+  return Result(qx::Call(QX_SUB, 1, 2, 9));
+}
+
+Finish Multiply(Calculation &) { return Result(qx::Call(QX_MUL, 1, 2, 9)); }
+Finish Double(Calculation &) { return Result(qx::Call(QX_MULBY2, 1, 9)); }
+
+Finish Divide(Calculation &) {
+  if (qx::Call(QX_ISZERO, 2)) {
+    Message("Division by zero!");
+    return Finish::kResult;  // shows whatever register 9 holds
+  }
+  const int32_t code = qx::Call(QX_DIV, 1, 2, 9, 4);
+  if (code < 0) return ReportLibraryFailure(code);
+  qx::Call(QX_HUGE2DEC, 4, 4);
+  Set(kBoxC, "Remainder: " + qx::GetReg(4));
+  return Finish::kResult;
+}
+
+Finish Halve(Calculation &) {
+  const int32_t code = qx::Call(QX_DIVBY2, 1, 9, 8);
+  if (code < 0) return ReportLibraryFailure(code);
+  qx::Call(QX_HUGE2DEC, 8, 8);
+  Set(kBoxC, "Remainder: " + qx::GetReg(8));
+  return Finish::kResult;
+}
+
+Finish Power(Calculation &) { return Result(qx::Call(QX_POW, 1, 2, 9)); }
+Finish Modulo(Calculation &) { return Result(qx::Call(QX_MOD, 1, 2, 9)); }
+
+Finish PowerModulo(Calculation &) {
+  if (qx::Call(QX_ISZERO, 3)) {
+    Message("C parameter must not be zero!");
+    return Finish::kResult;
+  }
+  return Result(qx::Call(QX_POWMOD, 1, 2, 3, 9));
+}
+
+Finish Inverse(Calculation &) {
+  const int32_t code = qx::Call(QX_MODINV, 1, 2, 9);
+  if (code == 1) {
+    Set(kResultBox, "No result: GCD(a,b) <> 1 !");
+    return Finish::kEnd;
+  }
+  return Result(code);
+}
+
+Finish Gcd(Calculation &) { return Result(qx::Call(QX_GCD, 1, 2, 9)); }
+
+Finish IsZero(Calculation &) { return Verdict(qx::Call(QX_ISZERO, 1), "a = 0", "a <> 0"); }
+Finish IsLess(Calculation &) { return Verdict(qx::Call(QX_ISLESS, 1, 2), "a < b", "a >= b"); }
+Finish IsOdd(Calculation &) { return Verdict(qx::Call(QX_ISODD, 1), "a is odd", "a is even"); }
+Finish IsPrimeDiv(Calculation &) { return Verdict(qx::Call(QX_ISPRIME_DIV, 1), kMaybePrime, kNotPrime); }
+Finish IsPrimeSlow(Calculation &) {
+  return Verdict(qx::Call(QX_ISPRIME_SLOW, 1), "a is definitely a prime..", kNotPrime);
+}
+// The input box opens after the start time was taken, so its time is counted.
+Finish IsPrimeFermat(Calculation &) {
+  int32_t tests = AskNumber("Number of tests to be performed by Fermat test [1-100]", "5");
+  return Verdict(qx::Call(QX_ISPRIME_F, tests, 1), kMaybePrime, kNotPrime);
+}
+Finish IsPrimeRabinMiller(Calculation &) {
+  int32_t tests = AskNumber("Number of tests to be performed by Rabin-Miller test [1-100]", "5");
+  return Verdict(qx::Call(QX_ISPRIME_RB, tests, 1), kMaybePrime, kNotPrime);
+}
+Finish AreRelativePrimes(Calculation &) {
+  return Verdict(qx::Call(QX_ISRELPRIME, 1, 2), "a and b are relative primes", "a and b are NOT relative primes");
+}
+
+struct Operation {
+  const char *name;
+  unsigned reads;
+  Finish (*run)(Calculation &);
+};
+
+// Searched in this order by the selected item's name; the separator line matches none.
+const std::vector<Operation> &DispatchTable() {
+  static const std::vector<Operation> table = {
+      {"a + b", kAB, Add},
+      {"a - b", kAB, Subtract},
+      {"a * b", kAB, Multiply},
+      {"a * 2", kA, Double},
+      {"a \\ b", kAB, Divide},
+      {"a \\ 2", kA, Halve},
+      {"a ^ b", kAB, Power},
+      {"a mod b", kAB, Modulo},
+      {"a ^ b mod c", kABC, PowerModulo},
+      {"a ^ -1 mod b", kAB, Inverse},
+      {"GCD a, b", kAB, Gcd},
+      {"Generate prime number", kNone, GeneratePrime},
+      {"Generate random number", kNone, GenerateRandomNumber},
+      {"Generate RSA random number", kNone, GenerateRsaRandomNumber},
+      {"Generate BBS random number", kNone, GenerateBbsRandomNumber},
+      {"Generate RSA public key", kNone, GenerateRsaPublicKey},
+      {"RSA encrypt/decrypt data", kNone, RsaTextWalkThrough},
+      {"AES encrypt/decrypt data", kNone, AesTextWalkThrough},
+      {"SHA-256 hash algorithm", kNone, HashSha256},
+      {"Diffie-Hellman algorithm", kNone, DiffieHellmanWalkThrough},
+      {"a = 0?", kA, IsZero},
+      {"a < b?", kAB, IsLess},
+      {"a is odd?", kA, IsOdd},
+      {"a is prime? (Div. lower primes)", kA, IsPrimeDiv},
+      {"a is prime? (Slow, 100%)", kA, IsPrimeSlow},
+      {"a is prime? (Fermat, <>100%)", kA, IsPrimeFermat},
+      {"a is prime? (Rabin-Miller, <>100%)", kA, IsPrimeRabinMiller},
+      {"a, b relative primes?", kAB, AreRelativePrimes},
+  };
+  return table;
+}
+
+// The text into register r as a number: the library reads it as decimal in place.
+int32_t LoadParameter(const std::string &text, int32_t r) {
+  const int32_t put = qx::PutReg(text, r);
+  const int32_t code = qx::Call(QX_DEC2HUGE, r, r);
+  return put < 0 ? put : code;
+}
+
+std::string ParameterFailureText(char name, int32_t code) {
+  const std::string field = std::string("Parameter '") + name + "'";
+  if (code == QX_ERR_FORMAT) return field + " is not a decimal number.";
+  return field + " was refused by the library (error " + std::to_string(code) + ").";
+}
+
+}  // namespace
+
+std::string LibraryFailureText(int32_t code) {
+  const char *why = nullptr;
+  switch (code) {
+    case QX_ERR_ARGUMENT: why = "an argument out of range"; break;
+    case QX_ERR_SIZE: why = "beyond the library's size limits"; break;
+    case QX_ERR_FORMAT: why = "a text that is not a number"; break;
+    case QX_ERR_DIVZERO: why = "division by zero"; break;
+    case QX_ERR_MEMORY: why = "out of memory"; break;
+    default: break;
+  }
+  std::string text = "The library refused the calculation (error " + std::to_string(code);
+  if (why) text += std::string(": ") + why;
+  return text + ").";
+}
+
+Finish ReportLibraryFailure(int32_t code) {
+  Message(LibraryFailureText(code));
+  return Finish::kFailed;
+}
+
+int32_t AskNumber(const std::string &prompt, const std::string &default_text) {
+  return qx::TextToInt32(qx::AskText(prompt, "", default_text));
+}
+
+int32_t AskBytesAsBits(const std::string &prompt, const std::string &default_text) {
+  const int64_t bits = qx::RoundToInt64(qx::TextToNumber(qx::AskText(prompt, "", default_text)) * 8.0);
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(bits)));
+}
+
+void Calculate() {
+  qx::Platform &platform = qx::CurrentPlatform();
+  if (GetSelectedOperationName().empty()) {
+    Message("Select an operation first...");
+    return;
+  }
+  Calculation calc;
+  calc.a = platform.GetControlText(kBoxA);
+  calc.b = platform.GetControlText(kBoxB);
+  calc.c = platform.GetControlText(kBoxC);
+  // Every box is loaded whatever the operation; only the ones it reads as numbers are checked.
+  const int32_t codes[3] = {LoadParameter(calc.a, 1), LoadParameter(calc.b, 2), LoadParameter(calc.c, 3)};
+
+  Set(kResultCaption, "");
+  Set(kStatusLine, "Calculating...");
+  Set(kResultBox, "");
+  calc.start = qx::ClockSeconds();
+
+  const std::string name = GetSelectedOperationName();
+  const Operation *operation = nullptr;
+  for (const Operation &candidate : DispatchTable()) {
+    if (name == candidate.name) {
+      operation = &candidate;
+      break;
+    }
+  }
+
+  Finish finish;
+  if (!operation) {
+    Message("Unknown operation..");
+    finish = Finish::kResult;
+  } else {
+    finish = Finish::kResult;
+    for (int i = 0; i < 3; ++i) {
+      if ((operation->reads & (1u << i)) && codes[i] < 0) {
+        Message(ParameterFailureText(static_cast<char>('a' + i), codes[i]));
+        finish = Finish::kFailed;
+        break;
+      }
+    }
+    if (finish != Finish::kFailed) finish = operation->run(calc);
+  }
+
+  switch (finish) {
+    case Finish::kResult:
+      ShowResultRegister(calc.start);
+      break;
+    case Finish::kVerdict:
+      FinishVerdict(calc.start);
+      break;
+    case Finish::kFailed:
+      Set(kResultBox, "");
+      Set(kStatusLine, "");
+      break;
+    case Finish::kEnd:
+      Set(kStatusLine, "");
+      break;
+  }
+}
+
+}  // namespace wb

@@ -1,0 +1,135 @@
+// panel.cpp  The operation catalogue, the parameter panel it lays out, the two buttons that fill or
+// empty the parameter boxes, and the two displays of a calculation's outcome.
+#include <string>
+#include <vector>
+
+#include "platform.h"
+#include "quorix_call.h"
+#include "services.h"
+#include "workbench.h"
+
+namespace wb {
+
+namespace {
+
+void Set(int id, const std::string &text) { qx::CurrentPlatform().SetControlText(id, text); }
+void Show(int id, bool visible) { qx::CurrentPlatform().ShowControl(id, visible); }
+
+const char *const kDefaultLabelA = "Parameter 'a'";
+const char *const kDefaultLabelB = "Parameter 'b'";
+const char *const kDefaultLabelC = "Parameter 'c'";
+
+}  // namespace
+
+const std::vector<CatalogueEntry> &Catalogue() {
+  // name, shown a, b, c, own labels of a, b, c. The separator names no operation and shows all.
+  static const std::vector<CatalogueEntry> catalogue = {
+      {"a + b", true, true, false, "", "", ""},
+      {"a - b", true, true, false, "", "", ""},
+      {"a * b", true, true, false, "", "", ""},
+      {"a * 2", true, false, false, "", "", ""},
+      {"a \\ b", true, true, true, "", "", ""},  // c receives the remainder
+      {"a \\ 2", true, false, true, "", "", ""},
+      {"a ^ b", true, true, false, "", "", ""},
+      {"a mod b", true, true, false, "", "", ""},
+      {"a ^ b mod c", true, true, true, "", "", ""},
+      {"a ^ -1 mod b", true, true, false, "", "", ""},
+      {"GCD a, b", true, true, false, "", "", ""},
+      {"Generate prime number", false, false, false, "", "", ""},
+      {"Generate random number", false, false, false, "", "", ""},
+      {"Generate RSA random number", false, false, false, "", "", ""},
+      {"Generate BBS random number", false, false, false, "", "", ""},
+      {"Generate RSA public key", true, true, true, "Modulus n", "Public key e", "Private key d"},
+      {"RSA encrypt/decrypt data", true, true, true, "Plaintext", "Encrypted text", "Decrypted text"},
+      {"AES encrypt/decrypt data", true, true, true, "Plaintext", "Encrypted text", "Decrypted text"},
+      {"SHA-256 hash algorithm", true, true, false, "Text", "Hash value", ""},
+      {"Diffie-Hellman algorithm", false, false, false, "", "", ""},
+      {"--------------------", true, true, true, "", "", ""},
+      {"a = 0?", true, false, false, "", "", ""},
+      {"a < b?", true, true, false, "", "", ""},
+      {"a is odd?", true, false, false, "", "", ""},
+      {"a is prime? (Div. lower primes)", true, false, false, "", "", ""},
+      {"a is prime? (Slow, 100%)", true, false, false, "", "", ""},
+      {"a is prime? (Fermat, <>100%)", true, false, false, "", "", ""},
+      {"a is prime? (Rabin-Miller, <>100%)", true, false, false, "", "", ""},
+      {"a, b relative primes?", true, true, false, "", "", ""},
+  };
+  return catalogue;
+}
+
+void ShowAllParameters() {
+  for (int id : {kBoxA, kLabelA, kBoxB, kLabelB, kBoxC, kLabelC}) Show(id, true);
+}
+void HideAllParameters() {
+  for (int id : {kBoxA, kLabelA, kBoxB, kLabelB, kBoxC, kLabelC}) Show(id, false);
+}
+void HideParameterB() {
+  for (int id : {kBoxB, kLabelB}) Show(id, false);
+}
+void HideParameterC() {
+  for (int id : {kBoxC, kLabelC}) Show(id, false);
+}
+void HideParametersBC() {
+  for (int id : {kBoxB, kLabelB, kBoxC, kLabelC}) Show(id, false);
+}
+
+void SetUpParameterPanel() {
+  ShowAllParameters();
+  Set(kLabelA, kDefaultLabelA);
+  Set(kLabelB, kDefaultLabelB);
+  Set(kLabelC, kDefaultLabelC);
+  Set(kResultBox, "");
+  const std::string name = GetSelectedOperationName();
+  for (const CatalogueEntry &entry : Catalogue()) {
+    if (name != entry.name) continue;
+    if (*entry.label_a) Set(kLabelA, entry.label_a);
+    if (*entry.label_b) Set(kLabelB, entry.label_b);
+    if (*entry.label_c) Set(kLabelC, entry.label_c);
+    if (!entry.show_a) {
+      HideAllParameters();  // no operation shows b or c without a
+    } else if (!entry.show_b && !entry.show_c) {
+      HideParametersBC();
+    } else if (!entry.show_b) {
+      HideParameterB();
+    } else if (!entry.show_c) {
+      HideParameterC();
+    }
+    break;
+  }
+}
+
+void FillRandomParameters() {
+  int32_t bits = qx::TextToInt32(qx::CurrentPlatform().GetControlText(kBitLengthBox));
+  // One bit-length variable for all three calls, as the library may write it back.
+  for (int box : {kBoxA, kBoxB, kBoxC}) {
+    qx::Call(QX_GENERATERANDOM, bits, 1);
+    qx::Call(QX_HUGE2DEC, 1, 1);
+    Set(box, qx::GetReg(1));
+  }
+}
+
+void ClearParameters() {
+  for (int id : {kBoxA, kBoxB, kBoxC, kResultBox}) Set(id, "");
+}
+
+void FinishVerdict(double start) {
+  Set(kTimeLabel, qx::NumberToText(qx::ElapsedSince(start)));
+  Set(kResultCaption, "Result");
+  Set(kStatusLine, "");
+}
+
+void ShowResultRegister(double start) {
+  // The time is fixed before the decimal conversion, which is not counted.
+  Set(kTimeLabel, qx::NumberToText(qx::ElapsedSince(start)));
+  Set(kStatusLine, "Preparing result");
+  Set(kResultBox, "Preparing result to display. May take a while...");
+  // Let these texts be painted before a conversion that can take long for big numbers.
+  for (int i = 0; i < 5; ++i) qx::PumpOneEvent();
+  qx::Call(QX_HUGE2DEC, 9, 9);
+  const std::string digits = qx::GetReg(9);
+  Set(kResultBox, digits);
+  Set(kResultCaption, "Result (" + qx::NumberToText(static_cast<double>(digits.size())) + " decimal digits)");
+  Set(kStatusLine, "");
+}
+
+}  // namespace wb

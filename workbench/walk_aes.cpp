@@ -1,0 +1,66 @@
+// walk_aes.cpp  The AES walk-through: a typed text encrypted in CBC mode under the SHA-256 digest
+// of a passphrase, then decrypted under the digest of a second passphrase and compared.
+#include <cstdint>
+#include <string>
+
+#include "platform.h"
+#include "quorix_call.h"
+#include "services.h"
+#include "workbench.h"
+
+namespace wb {
+
+namespace {
+
+constexpr int32_t kPassphrase = 1, kKey = 2, kPlain = 3, kIv = 4, kCipher = 5, kDecrypted = 6;
+
+void Set(int id, const std::string &text) { qx::CurrentPlatform().SetControlText(id, text); }
+void Message(const std::string &text) { qx::ShowMessage(text, ""); }
+
+// The key: the 32-byte digest of the passphrase as the library leaves it (no byte reversal).
+void LoadKey(const std::string &passphrase) {
+  qx::PutReg(passphrase, kPassphrase);
+  qx::Call(QX_HASH_SHA_256, kPassphrase, kKey);
+}
+
+const char *const kBadKey = "AES key is NOT equal to 16, 24 or 32 bytes";
+
+}  // namespace
+
+Finish AesTextWalkThrough(Calculation &) {
+  const std::string plaintext = qx::AskText("Enter a string (of any length) to encrypt", "", "");
+  Set(kBoxA, plaintext);
+  // Passphrases are secrets: their boxes mask what is typed.
+  LoadKey(qx::AskSecret("Enter a passphrase to encrypt the string", "", ""));
+  qx::PutReg(plaintext, kPlain);
+  qx::PutReg("", kIv);  // an empty IV: the library draws a fresh one
+  int32_t code = qx::Call(QX_ENCRYPT_AES_CBC, kPlain, kKey, kIv, kCipher);
+  if (code == 1) {
+    Message(kBadKey);
+    return Finish::kEnd;
+  }
+  if (code == 2) {
+    Message("IV is not empty and not equal to blocklength (16 bytes)");
+    return Finish::kEnd;
+  }
+  Set(kBoxB, qx::GetReg(kCipher));  // the ciphertext's bytes as characters
+
+  LoadKey(qx::AskSecret("Enter a passphrase to decrypt the string", "", ""));
+  code = qx::Call(QX_DECRYPT_AES_CBC, kCipher, kKey, kDecrypted);
+  if (code == 1) {
+    Message(kBadKey);
+    return Finish::kEnd;
+  }
+  if (code == 2) {
+    Message("Ciphertext length is not a multiple of an AES block (16 bytes)");
+    return Finish::kEnd;
+  }
+  Set(kBoxC, qx::GetReg(kDecrypted));
+  // A decryption the library refused (bad padding under a wrong key) never restored the text, even
+  // when the comparison of the numbers cannot tell (an empty plaintext against an empty result).
+  if (code != 0 || qx::Call(QX_ISNOTEQUAL, kPlain, kDecrypted))
+    Message("Decryption error: decrypted ciphertext does not equal original plaintext!");
+  return Finish::kEnd;
+}
+
+}  // namespace wb

@@ -1,0 +1,56 @@
+// walk_rsa.cpp  The RSA text walk-through: a typed text encrypted with the stored RSA key's public
+// exponent and decrypted again with its private one.
+#include <cstdint>
+#include <string>
+
+#include "platform.h"
+#include "quorix_call.h"
+#include "services.h"
+#include "workbench.h"
+
+namespace wb {
+
+namespace {
+
+constexpr int32_t kE = 1, kD = 2, kN = 3, kMessage = 4, kCipher = 5, kDecrypted = 6;
+
+void Set(int id, const std::string &text) { qx::CurrentPlatform().SetControlText(id, text); }
+
+}  // namespace
+
+Finish RsaTextWalkThrough(Calculation &calc) {
+  if (StoredRsaKey.n.empty()) {
+    // No key in this process yet: make one as "Generate RSA public key" does.
+    const int32_t modbits = AskNumber("Enter the length of the RSA modulus (in bits)", "256");
+    calc.start = qx::ClockSeconds();
+    const int32_t code = MakeStoredRsaKey(modbits);
+    if (code < 0) return ReportLibraryFailure(code);
+  } else {
+    qx::PutReg(StoredRsaKey.e, kE);
+    qx::PutReg(StoredRsaKey.d, kD);
+    qx::PutReg(StoredRsaKey.n, kN);
+  }
+
+  // The length named is advice only; the numeric comparison below decides.
+  std::string message = qx::AskText("Enter a string to encrypt (max. length:" +
+                                        qx::NumberToText(static_cast<double>(StoredRsaKey.n.size())) + " bytes)",
+                                    "", "");
+  // Hyphens fill the text to a multiple of 4 characters.
+  while (message.size() % 4 != 0) message += '-';
+  Set(kBoxA, message);
+  qx::PutReg(message, kMessage);
+  if (qx::Call(QX_ISLESS, kN, kMessage)) {
+    qx::ShowMessage("Message is too long!!", "");
+    return Finish::kEnd;
+  }
+
+  calc.start = qx::ClockSeconds();  // the time shown covers encryption and decryption
+  qx::Call(QX_ENCRYPT_RSA, kMessage, kE, kN, kCipher);
+  Set(kBoxB, qx::GetReg(kCipher));  // the ciphertext's bytes as characters
+  qx::Call(QX_DECRYPT_RSA, kCipher, kD, kN, kDecrypted);
+  Set(kBoxC, qx::GetReg(kDecrypted));
+  // Register 9 is not written: the result display reads what it held before.
+  return Finish::kResult;
+}
+
+}  // namespace wb
