@@ -144,7 +144,7 @@ void ScriptedPlatform::Select(int list_id, const std::string &item) {
 void ScriptedPlatform::Type(int id, const std::string &text) { actions_.push_back({Action::Type, id, text}); }
 void ScriptedPlatform::Click(int id) { actions_.push_back({Action::Click, id, {}}); }
 void ScriptedPlatform::Close() { actions_.push_back({Action::Close, 0, {}}); }
-void ScriptedPlatform::ClickDuringCommand(int id) { during_.push_back(id); }
+void ScriptedPlatform::ClickDuringCommand(int id) { actions_.push_back({Action::During, id, {}}); }
 
 void ScriptedPlatform::SetClock(double start, double per_reading) {
   clock_fn_ = nullptr;
@@ -305,6 +305,12 @@ void ScriptedPlatform::RunMainDialog(DialogCallback callback) {
       Record("user close");
       break;
     }
+    if (action.kind == Action::During) {
+      // It arrived while the previous command ran, which never handed over an event.
+      Record("user click " + std::to_string(action.id));
+      Record("ignored " + std::to_string(action.id));
+      continue;
+    }
     Perform(action);
   }
   running_ = false;
@@ -389,7 +395,7 @@ void ScriptedPlatform::Perform(const Action &action) {
       if (index < 0)
         throw std::runtime_error("list " + std::to_string(action.id) + " has no item " + Quote(action.text));
       c->selected = index;
-      Deliver(PackCommand(action.id, kSelChange));
+      DeliverCommand(callback_, kCommandMessage, PackCommand(action.id, kSelChange));
       break;
     }
     case Action::Type: {
@@ -399,35 +405,27 @@ void ScriptedPlatform::Perform(const Action &action) {
     }
     case Action::Click:
       Record("user click " + std::to_string(action.id));
-      Deliver(PackCommand(action.id, kClicked));
+      DeliverCommand(callback_, kCommandMessage, PackCommand(action.id, kClicked));
       break;
     case Action::Close:
+    case Action::During:
       break;
   }
 }
 
-void ScriptedPlatform::Deliver(uint32_t param) {
-  DeliverCommand(callback_, kCommandMessage, param);
-  // Clicks meant for this command that it never pumped for arrived while it ran: ignored too.
-  while (!during_.empty()) {
-    int id = during_.front();
-    during_.pop_front();
-    Record("user click " + std::to_string(id));
-    Record("ignored " + std::to_string(id));
-  }
-}
-
-void ScriptedPlatform::DeliverDuringCommand() {
-  if (!running_ || !Busy() || during_.empty()) return;
-  int id = during_.front();
-  during_.pop_front();
+bool ScriptedPlatform::DeliverDuringCommand() {
+  if (!running_ || !Busy() || actions_.empty() || actions_.front().kind != Action::During) return false;
+  int id = actions_.front().id;
+  actions_.pop_front();
   Record("user click " + std::to_string(id));
   if (!DeliverCommand(callback_, kCommandMessage, PackCommand(id, kClicked))) Record("ignored " + std::to_string(id));
+  return true;
 }
 
 // A box runs its own event loop: every click that arrived meanwhile is handled.
 void ScriptedPlatform::DeliverAllDuringCommand() {
-  while (running_ && Busy() && !during_.empty()) DeliverDuringCommand();
+  while (DeliverDuringCommand()) {
+  }
 }
 
 ScriptedPlatform::Control *ScriptedPlatform::Find(int id) {

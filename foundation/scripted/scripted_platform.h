@@ -53,7 +53,9 @@ class ScriptedPlatform : public Platform {
   void Type(int id, const std::string &text);         // replaces the control's text
   void Click(int id);
   void Close();
-  // A user click that arrives during the running command, at its next PumpOneEvent or box.
+  // A user click that arrives during the running command, at its next PumpOneEvent or box. It
+  // takes its place among the actions: it arrives during the command of the action queued before
+  // it; a command that never hands over an event meets it only after it ended, and drops it too.
   void ClickDuringCommand(int id);
 
   // ---- The clock ----
@@ -74,7 +76,7 @@ class ScriptedPlatform : public Platform {
   bool Closed() const { return closed_; }
   // Script entries never used: box answers and user actions still queued.
   size_t RemainingAnswers() const { return answers_.size(); }
-  size_t RemainingActions() const { return actions_.size() + during_.size(); }
+  size_t RemainingActions() const { return actions_.size(); }
 
   // Reads a script file's text (see the README: one action or answer a line) into the queues.
   // Throws std::runtime_error with the line number for a line it does not understand.
@@ -104,7 +106,7 @@ class ScriptedPlatform : public Platform {
 
  private:
   struct Action {
-    enum Kind { Select, Type, Click, Close } kind;
+    enum Kind { Select, Type, Click, Close, During } kind;
     int id;
     std::string text;
   };
@@ -117,9 +119,8 @@ class ScriptedPlatform : public Platform {
   };
   void Record(std::string line);
   void Perform(const Action &action);
-  // Delivers one command of a user action, then drops the clicks queued for it that it never saw.
-  void Deliver(uint32_t param);
-  void DeliverDuringCommand();
+  // Delivers the click of a During action at the head of the actions while a command runs.
+  bool DeliverDuringCommand();
   void DeliverAllDuringCommand();
   void AdvanceClock(double seconds);
   std::string Caption(const std::string &title) const;
@@ -131,7 +132,6 @@ class ScriptedPlatform : public Platform {
   std::deque<std::string> answers_;
   std::deque<bool> answer_is_ok_;  // per answer: Ok(), i.e. OK pressed at once
   std::deque<Action> actions_;
-  std::deque<int> during_;
   std::vector<std::string> transcript_;
   DialogCallback callback_;
   std::function<double()> clock_fn_;
