@@ -1,0 +1,125 @@
+// dh.cpp  Diffie-Hellman: safe-prime parameters from a sieve on q and 2q + 1 together, both steps.
+#include <algorithm>
+#include <vector>
+
+#include "core.h"
+#include "primes.h"
+
+namespace qxi {
+namespace {
+
+// Largest parameter size: a safe prime of 4096 bits takes minutes already.
+constexpr int kMaxDhBits = 4096;
+// Miller-Rabin rounds on top of BPSW for q and for p.
+constexpr int kDhRounds = 2;
+// Odd primes below this bound sieve the candidates.
+constexpr unsigned kSieveBound = 1u << 18;
+// Candidates q = start + 2i, i < kWindow, per random start.
+constexpr unsigned kWindow = 1u << 16;
+
+const std::vector<unsigned> &SievePrimes() {
+  static const std::vector<unsigned> primes = [] {
+    std::vector<unsigned> out;
+    std::vector<bool> composite(kSieveBound);
+    for (unsigned i = 3; i < kSieveBound; i += 2) {
+      if (composite[i]) continue;
+      out.push_back(i);
+      for (unsigned long j = static_cast<unsigned long>(i) * i; j < kSieveBound; j += 2 * i) composite[j] = true;
+    }
+    return out;
+  }();
+  return primes;
+}
+
+// 2^(n-1) = 1 mod n: a cheap first filter that almost every composite fails.
+bool Fermat2(const mpz_class &n, mpz_class &scratch) {
+  static const mpz_class two = 2;
+  mpz_class e = n - 1;
+  mpz_powm(scratch.get_mpz_t(), two.get_mpz_t(), e.get_mpz_t(), n.get_mpz_t());
+  return scratch == 1;
+}
+
+// A safe prime p = 2q + 1 of exactly `bits` bits (bits >= 16). Candidates q of bits - 1 bits are
+// sieved so that neither q nor 2q + 1 has a small factor (q = 0 or q = (r - 1) / 2 mod r), then q
+// and p each pass a base-2 Fermat test, then the full tests.
+mpz_class SafePrime(int bits) {
+  const auto &small = SievePrimes();
+  const mpz_class qmin = mpz_class(1) << (bits - 2), qend = mpz_class(1) << (bits - 1);
+  // A sieve prime must lie below every candidate, or it would strike a prime q equal to it.
+  const size_t usable = std::lower_bound(small.begin(), small.end(),
+                                         qmin.fits_ulong_p() ? qmin.get_ui() : kSieveBound) - small.begin();
+  std::vector<unsigned char> struck(kWindow);
+  mpz_class q, p, scratch;
+  for (;;) {
+    mpz_class start = RandomBits(bits - 1) | 1;
+    std::fill(struck.begin(), struck.end(), 0);
+    for (size_t j = 0; j < usable; ++j) {
+      const unsigned long r = small[j];
+      const unsigned long s = mpz_fdiv_ui(start.get_mpz_t(), r);
+      const unsigned long half = (r + 1) / 2;  // 2^-1 mod r
+      // start + 2i = 0 mod r, and start + 2i = (r - 1)/2 mod r (then r divides 2q + 1).
+      const unsigned long i0 = (r - s) % r * half % r;
+      const unsigned long i1 = ((r - 1) / 2 + r - s) % r * half % r;
+      for (unsigned long i = i0; i < kWindow; i += r) struck[i] = 1;
+      for (unsigned long i = i1; i < kWindow; i += r) struck[i] = 1;
+    }
+    for (unsigned i = 0; i < kWindow; ++i) {
+      if (struck[i]) continue;
+      q = start + 2UL * i;
+      if (q >= qend) break;
+      if (!Fermat2(q, scratch)) continue;
+      p = 2 * q + 1;
+      if (!Fermat2(p, scratch)) continue;
+      if (IsProbablePrime(q, kDhRounds) && IsProbablePrime(p, kDhRounds)) return p;
+    }
+  }
+}
+
+// The range checks shared by both steps: 3 when p < 5, 1 for a private key outside 1..p-2,
+// 2 for a base outside 2..p-2; else 0 with y := base ^ priv mod p.
+int32_t DhStep(const int32_t *pr, const int32_t *base, const int32_t *priv, const int32_t *out) {
+  Reg(out);
+  const mpz_class &p = Num(pr);
+  if (p < 5) return 3;
+  if (mpz_sizeinbase(p.get_mpz_t(), 2) > static_cast<size_t>(QX_MAX_PRIME_BITS)) Fail(QX_ERR_SIZE);
+  const mpz_class &x = Num(priv);
+  const mpz_class pm2 = p - 2;
+  if (x < 1 || x > pm2) return 1;
+  const mpz_class &g = Num(base);
+  if (g < 2 || g > pm2) return 2;
+  mpz_class y;
+  mpz_powm(y.get_mpz_t(), g.get_mpz_t(), x.get_mpz_t(), p.get_mpz_t());
+  SetNum(out, std::move(y));
+  return 0;
+}
+
+}  // namespace
+}  // namespace qxi
+
+using namespace qxi;
+
+extern "C" {
+
+int32_t QX_DH_GENPARAMS(int32_t *bits, int32_t *p, int32_t *g) {
+  return Run({p, g}, [&] {
+    const int32_t b = Arg(bits);
+    Reg(p), Reg(g);
+    if (b < 16 || b > kMaxDhBits) Fail(QX_ERR_ARGUMENT);
+    mpz_class prime = SafePrime(b);
+    // 4 = 2^2 is a square other than 1, so it generates the subgroup of prime order q.
+    SetNum(p, std::move(prime));
+    SetNum(g, 4);
+    *bits = b;
+    return 0;
+  });
+}
+
+int32_t QX_DH_STEP1(int32_t *p, int32_t *g, int32_t *priv, int32_t *pub) {
+  return Run({pub}, [&] { return DhStep(p, g, priv, pub); });
+}
+
+int32_t QX_DH_STEP2(int32_t *p, int32_t *other, int32_t *priv, int32_t *shared) {
+  return Run({shared}, [&] { return DhStep(p, other, priv, shared); });
+}
+
+}  // extern "C"
