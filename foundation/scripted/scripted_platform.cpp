@@ -233,8 +233,10 @@ std::string ScriptedPlatform::AskText(const std::string &prompt, const std::stri
   answers_.pop_front();
   answer_is_ok_.pop_front();
   if (answer.size() > kMaxAnswerBytes) answer.resize(kMaxAnswerBytes);
+  // A masked box shows one bullet a typed byte, never the secret itself, and so does the line.
   Record(std::string(masked ? "ask* " : "ask ") + Quote(Caption(title)) + " " + Quote(prompt) + " " +
-         Quote(default_text) + " -> " + Quote(answer));
+         Quote(masked ? std::string(default_text.size(), '*') : default_text) + " -> " +
+         Quote(masked ? std::string(answer.size(), '*') : answer));
   return answer;
 }
 

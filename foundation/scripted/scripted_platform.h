@@ -11,7 +11,8 @@
 //   append <id> "<text>"                  AppendControlText
 //   show <id> | hide <id>                 ShowControl
 //   item <id> "<text>"                    AddListItem
-//   ask "<title>" "<prompt>" "<default>" -> "<answer>"     (masked boxes: ask* ... the answer shown)
+//   ask "<title>" "<prompt>" "<default>" -> "<answer>"     (masked boxes: ask* ... the answer shown,
+//                                         i.e. default and answer as one '*' a byte)
 //   message "<title>" "<text>"
 //   pause <ms>
 //   pointer busy | pointer arrow

@@ -22,13 +22,17 @@ TEST_F(OnScriptedPlatform, BoxesForwardWithMaskAndCutAt255Bytes) {
   platform.Answer(std::string(300, 'x'));
   platform.Answer("secret");
   platform.Ok();
+  platform.Ok();
   EXPECT_EQ(AskText("p", "", "d"), std::string(255, 'x'));
   EXPECT_EQ(AskSecret("Passphrase", "T", ""), "secret");
   ShowMessage("Done", "");
-  ASSERT_EQ(platform.Transcript().size(), 3u);
+  EXPECT_EQ(AskSecret("Again", "T", "pw"), "pw");
+  ASSERT_EQ(platform.Transcript().size(), 4u);
   EXPECT_EQ(platform.Transcript()[0], "ask \"Caption\" \"p\" \"d\" -> \"" + std::string(255, 'x') + "\"");
-  EXPECT_EQ(platform.Transcript()[1], "ask* \"T\" \"Passphrase\" \"\" -> \"secret\"");
+  // The secret itself never reaches the transcript, only its length.
+  EXPECT_EQ(platform.Transcript()[1], "ask* \"T\" \"Passphrase\" \"\" -> \"******\"");
   EXPECT_EQ(platform.Transcript()[2], "message \"Caption\" \"Done\"");
+  EXPECT_EQ(platform.Transcript()[3], "ask* \"T\" \"Again\" \"**\" -> \"**\"");
 }
 
 TEST_F(OnScriptedPlatform, ElapsedSinceAddsADayWhenMidnightWasCrossed) {
