@@ -106,6 +106,12 @@ std::string FirstWord(const std::string &s, std::string &rest) {
   return s.substr(0, blank);
 }
 
+// Trailing blanks and tabs of a line that holds no text do not count.
+std::string Trimmed(const std::string &s) {
+  size_t end = s.find_last_not_of(" \t");
+  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
 int ScriptId(const std::string &word, int line) {
   int id = 0;
   auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), id);
@@ -195,7 +201,7 @@ void ScriptedPlatform::LoadScript(const std::string &script_text) {
     std::string word = FirstWord(line, rest);
     if (word == "answer") {
       Answer(ScriptText(rest, number));
-    } else if (word == "ok" && rest.empty()) {
+    } else if (word == "ok" && Trimmed(rest).empty()) {
       Ok();
     } else if (word == "select" || word == "type") {
       std::string text;
@@ -205,16 +211,16 @@ void ScriptedPlatform::LoadScript(const std::string &script_text) {
       else
         Type(id, ScriptText(text, number));
     } else if (word == "click" || word == "during") {
-      int id = ScriptId(rest, number);
+      int id = ScriptId(Trimmed(rest), number);
       if (word == "click")
         Click(id);
       else
         ClickDuringCommand(id);
-    } else if (word == "close" && rest.empty()) {
+    } else if (word == "close" && Trimmed(rest).empty()) {
       Close();
     } else if (word == "clock") {
       std::string per;
-      double start = ScriptSeconds(FirstWord(rest, per), number);
+      double start = ScriptSeconds(FirstWord(Trimmed(rest), per), number);
       SetClock(start, per.empty() ? 0.0 : ScriptSeconds(per, number));
     } else {
       BadLine(number, "not understood: \"" + line + "\"");
@@ -299,6 +305,11 @@ void ScriptedPlatform::CreateMainDialog(const DialogSpec &spec) {
 void ScriptedPlatform::RunMainDialog(DialogCallback callback) {
   callback_ = std::move(callback);
   running_ = true;
+  // A script error thrown out of a command still ends the run.
+  struct EndRun {
+    bool &running;
+    ~EndRun() { running = false; }
+  } end_run{running_};
   Record("run");
   while (!close_requested_ && !actions_.empty()) {
     Action action = actions_.front();

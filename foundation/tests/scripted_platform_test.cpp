@@ -258,14 +258,14 @@ TEST(LoadScript, ReadsEveryKindOfLine) {
       "select 101 a + b\n"
       "type 102 17\n"
       "type 102\n"
-      "  click 103\n"
+      "  click 103 \t\n"
       "during 105\n"
       "answer 0.5\n"
       "answer\n"
       "answer  two blanks kept\n"
       "answer \" quoted \\\"ends\\\" \"\n"
       "answer tab\\there\\r\\n\\x00\\xFF\\\\\n"
-      "ok\n"
+      "ok \n"
       "close");
   TinyProgram program;
   program.pump_in_go = true;
