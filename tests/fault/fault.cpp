@@ -50,6 +50,7 @@ struct Rule {
 std::mutex g_mutex;
 std::vector<Rule> g_rules[kFunctionCount];
 int g_counts[kFunctionCount];
+std::vector<int32_t> g_last_args[kFunctionCount];
 std::set<unsigned char *> g_own_strings;  // QX_GETREG results the stand-in allocated itself
 
 Id Find(const std::string &name) {
@@ -112,10 +113,13 @@ void Increment(std::string &bytes) {
   bytes.push_back('\x01');
 }
 
-// Counts the call and picks the fault that decides it, if any.
-std::optional<Rule> Decide(Id id) {
+// Counts and records the call and picks the fault that decides it, if any.
+std::optional<Rule> Decide(Id id, int32_t *const *args) {
   std::lock_guard<std::mutex> lock(g_mutex);
   ++g_counts[id];
+  std::vector<int32_t> &last = g_last_args[id];
+  last.clear();
+  for (int i = 0; args && i < kInfo[id].arity; ++i) last.push_back(args[i] ? *args[i] : 0);
   std::optional<Rule> chosen;
   for (Rule &rule : g_rules[id]) {
     ++rule.seen;
@@ -139,7 +143,7 @@ void *Resolve(const char *name) {
 }
 
 int32_t Intercept(Id id, int32_t *const *args, const std::function<int32_t()> &call_real) {
-  std::optional<Rule> rule = Decide(id);
+  std::optional<Rule> rule = Decide(id, args);
   if (!rule) return call_real();
   switch (rule->kind) {
     case Kind::Return:
@@ -177,7 +181,8 @@ int32_t Intercept(Id id, int32_t *const *args, const std::function<int32_t()> &c
 }
 
 QX_STRING InterceptGetReg(int32_t *r) {
-  std::optional<Rule> rule = Decide(kGETREG);
+  int32_t *args[] = {r};
+  std::optional<Rule> rule = Decide(kGETREG, args);
   QX_STRING real = RealGet(r);
   if (!rule || rule->kind != Kind::Wrong) return real;
   std::string bytes(reinterpret_cast<const char *>(real.bytes), real.bytes ? static_cast<size_t>(real.length) : 0);
@@ -192,7 +197,7 @@ QX_STRING InterceptGetReg(int32_t *r) {
 }
 
 void InterceptFreeString(QX_STRING *s) {
-  Decide(kFREESTRING);
+  Decide(kFREESTRING, nullptr);
   if (s && s->bytes) {
     std::unique_lock<std::mutex> lock(g_mutex);
     auto it = g_own_strings.find(s->bytes);
@@ -218,6 +223,7 @@ void Reset() {
   for (int i = 0; i < detail::kFunctionCount; ++i) {
     detail::g_rules[i].clear();
     detail::g_counts[i] = 0;
+    detail::g_last_args[i].clear();
   }
 }
 
@@ -258,6 +264,12 @@ int CallCount(const std::string &name) {
   detail::Id id = detail::Find(name);
   std::lock_guard<std::mutex> lock(detail::g_mutex);
   return detail::g_counts[id];
+}
+
+std::vector<int32_t> LastArguments(const std::string &name) {
+  detail::Id id = detail::Find(name);
+  std::lock_guard<std::mutex> lock(detail::g_mutex);
+  return detail::g_last_args[id];
 }
 
 std::vector<std::string> ExportedNames() {

@@ -61,6 +61,11 @@ QXF_API void ArmShortChunk(int32_t bytes, int times = -1, int skip = 0, bool wri
 // Calls of the function since the last Reset (or since load), faulted ones included.
 QXF_API int CallCount(const std::string &name);
 
+// The values behind the function's int32_t arguments at its most recent call, as the caller passed
+// them (before any write-back), in argument order; 0 for the text of QX_PUTREG. Empty before the
+// first call since the last Reset.
+QXF_API std::vector<int32_t> LastArguments(const std::string &name);
+
 // Every QX_ name the stand-in exports.
 QXF_API std::vector<std::string> ExportedNames();
 

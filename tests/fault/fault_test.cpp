@@ -84,6 +84,9 @@ TEST_F(Fault, UnarmedCallsForward) {
   EXPECT_EQ(qx::Call(QX_COPYREG, 0, 21), QX_ERR_REGISTER);
   EXPECT_EQ(qxfault::CallCount("QX_REGREVERSE"), 1);
   EXPECT_EQ(qxfault::CallCount("QX_PUTREG"), 1);
+  EXPECT_EQ(qxfault::LastArguments("QX_REGREVERSE"), (std::vector<int32_t>{20, 21}));
+  EXPECT_EQ(qxfault::LastArguments("QX_PUTREG"), (std::vector<int32_t>{0, 20}));
+  EXPECT_TRUE(qxfault::LastArguments("QX_ADD").empty());
 }
 
 TEST_F(Fault, ReturnSkipsTheRealCallForTheSelectedCalls) {
@@ -190,6 +193,7 @@ TEST_F(Fault, ShortChunkCutsTheGeneratorOutput) {
   qx::Call(QX_GENERATEBBSRANDOMBITS, len, 1, 2, 1, 3, 2);
   EXPECT_EQ(qx::GetReg(3).size(), 10u);
   EXPECT_EQ(len, 10);
+  EXPECT_EQ(qxfault::LastArguments("QX_GENERATEBBSRANDOMBITS"), (std::vector<int32_t>{1000, 1, 2, 1, 3, 2}));
 }
 
 }  // namespace
