@@ -23,6 +23,10 @@ Register &Reg(const int32_t *r) {
 const mpz_class &Num(const int32_t *r) {
   Register &g = Reg(r);
   if (!g.num_valid) {
+    // A register may hold more bytes than a number may have bits; refuse before converting.
+    size_t len = g.bytes.size();
+    while (len > 0 && g.bytes[len - 1] == '\0') --len;
+    if (len > static_cast<size_t>(QX_MAX_BITS / 8)) Fail(QX_ERR_SIZE);
     g.num = FromBytes(g.bytes);
     g.num_valid = true;
   }

@@ -1,0 +1,190 @@
+// arith.cpp  Arithmetic on non-negative numbers in registers: sums, differences, products, powers,
+// division with remainder, modular powers and inverses.
+#include <cmath>
+#include <cstdint>
+
+#include "core.h"
+
+namespace qxi {
+namespace {
+
+size_t BitLength(const mpz_class &z) {
+  return mpz_sgn(z.get_mpz_t()) == 0 ? 0 : mpz_sizeinbase(z.get_mpz_t(), 2);
+}
+
+// Modular powers whose cost passes this (exponent bits x modulus bits) are refused: beyond it a
+// single call would run for minutes.
+constexpr double kMaxPowmodWork = 17179869184.0;  // 2^34
+
+}  // namespace
+}  // namespace qxi
+
+using namespace qxi;
+
+extern "C" {
+
+int32_t QX_ADD(int32_t *a, int32_t *b, int32_t *d) {
+  return Run({d}, [&] {
+    mpz_class sum = Num(a) + Num(b);
+    SetNum(d, std::move(sum));
+    return 0;
+  });
+}
+
+int32_t QX_SUB(int32_t *a, int32_t *b, int32_t *d) {
+  return Run({d}, [&] {
+    mpz_class diff = Num(a) - Num(b);
+    mpz_abs(diff.get_mpz_t(), diff.get_mpz_t());
+    SetNum(d, std::move(diff));
+    return 0;
+  });
+}
+
+int32_t QX_MUL(int32_t *a, int32_t *b, int32_t *d) {
+  return Run({d}, [&] {
+    const mpz_class &x = Num(a);
+    const mpz_class &y = Num(b);
+    size_t bx = BitLength(x), by = BitLength(y);
+    // A product of non-zero numbers has bx + by - 1 or bx + by bits.
+    if (bx > 0 && by > 0) CheckBits(static_cast<double>(bx) + static_cast<double>(by) - 1);
+    mpz_class product = x * y;
+    SetNum(d, std::move(product));
+    return 0;
+  });
+}
+
+int32_t QX_MOD(int32_t *a, int32_t *b, int32_t *d) {
+  return Run({d}, [&] {
+    const mpz_class &x = Num(a);
+    const mpz_class &m = Num(b);
+    if (m == 0) Fail(QX_ERR_DIVZERO);
+    mpz_class r;
+    mpz_tdiv_r(r.get_mpz_t(), x.get_mpz_t(), m.get_mpz_t());
+    SetNum(d, std::move(r));
+    return 0;
+  });
+}
+
+int32_t QX_GCD(int32_t *a, int32_t *b, int32_t *d) {
+  return Run({d}, [&] {
+    mpz_class g;
+    mpz_gcd(g.get_mpz_t(), Num(a).get_mpz_t(), Num(b).get_mpz_t());
+    SetNum(d, std::move(g));
+    return 0;
+  });
+}
+
+int32_t QX_POW(int32_t *a, int32_t *b, int32_t *d) {
+  return Run({d}, [&] {
+    const mpz_class &x = Num(a);
+    const mpz_class &e = Num(b);
+    if (e == 0) {  // 0 ^ 0 = 1 too
+      SetNum(d, 1);
+      return 0;
+    }
+    if (x <= 1) {  // 0 ^ e = 0 and 1 ^ e = 1 for any e > 0
+      mpz_class same = x;
+      SetNum(d, std::move(same));
+      return 0;
+    }
+    // x >= 2, so x ^ e has at least e + 1 bits: refuse before GMP sees an exponent it cannot hold.
+    if (BitLength(e) > 31) Fail(QX_ERR_SIZE);
+    unsigned long exponent = mpz_get_ui(e.get_mpz_t());
+    signed long exp2 = 0;
+    double mantissa = mpz_get_d_2exp(&exp2, x.get_mpz_t());  // x = mantissa * 2^exp2, mantissa in [0.5, 1)
+    double log2x = static_cast<double>(exp2) + std::log2(mantissa);
+    // x ^ e has floor(e * log2 x) + 1 bits; the margin absorbs rounding, SetNum checks exactly.
+    CheckBits(static_cast<double>(exponent) * log2x - 2.0);
+    mpz_class power;
+    mpz_pow_ui(power.get_mpz_t(), x.get_mpz_t(), exponent);
+    SetNum(d, std::move(power));
+    return 0;
+  });
+}
+
+int32_t QX_MULBY2(int32_t *a, int32_t *d) {
+  return Run({d}, [&] {
+    mpz_class twice;
+    mpz_mul_2exp(twice.get_mpz_t(), Num(a).get_mpz_t(), 1);
+    SetNum(d, std::move(twice));
+    return 0;
+  });
+}
+
+int32_t QX_INCR(int32_t *a, int32_t *d) {
+  return Run({d}, [&] {
+    mpz_class next = Num(a) + 1;
+    SetNum(d, std::move(next));
+    return 0;
+  });
+}
+
+int32_t QX_DECR(int32_t *a, int32_t *d) {
+  return Run({d}, [&] {
+    mpz_class prev = Num(a) - 1;
+    mpz_abs(prev.get_mpz_t(), prev.get_mpz_t());  // zero gives 1
+    SetNum(d, std::move(prev));
+    return 0;
+  });
+}
+
+int32_t QX_DIV(int32_t *a, int32_t *b, int32_t *q, int32_t *r) {
+  return Run({q, r}, [&] {
+    Reg(q);
+    Reg(r);
+    if (*q == *r) Fail(QX_ERR_ARGUMENT);
+    const mpz_class &x = Num(a);
+    const mpz_class &y = Num(b);
+    if (y == 0) Fail(QX_ERR_DIVZERO);
+    mpz_class quot, rem;
+    mpz_tdiv_qr(quot.get_mpz_t(), rem.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t());
+    SetNum(q, std::move(quot));
+    SetNum(r, std::move(rem));
+    return 0;
+  });
+}
+
+int32_t QX_DIVBY2(int32_t *a, int32_t *q, int32_t *r) {
+  return Run({q, r}, [&] {
+    Reg(q);
+    Reg(r);
+    if (*q == *r) Fail(QX_ERR_ARGUMENT);
+    const mpz_class &x = Num(a);
+    mpz_class quot, rem = mpz_odd_p(x.get_mpz_t()) ? 1 : 0;
+    mpz_tdiv_q_2exp(quot.get_mpz_t(), x.get_mpz_t(), 1);
+    SetNum(q, std::move(quot));
+    SetNum(r, std::move(rem));
+    return 0;
+  });
+}
+
+int32_t QX_POWMOD(int32_t *a, int32_t *b, int32_t *m, int32_t *d) {
+  return Run({d}, [&] {
+    const mpz_class &x = Num(a);
+    const mpz_class &e = Num(b);
+    const mpz_class &n = Num(m);
+    if (n == 0) Fail(QX_ERR_DIVZERO);
+    if (static_cast<double>(BitLength(e)) * static_cast<double>(BitLength(n)) > kMaxPowmodWork) {
+      Fail(QX_ERR_SIZE);
+    }
+    mpz_class result;
+    mpz_powm(result.get_mpz_t(), x.get_mpz_t(), e.get_mpz_t(), n.get_mpz_t());  // n = 1 gives 0
+    SetNum(d, std::move(result));
+    return 0;
+  });
+}
+
+int32_t QX_MODINV(int32_t *a, int32_t *m, int32_t *d) {
+  return Run({d}, [&] {
+    const mpz_class &x = Num(a);
+    const mpz_class &n = Num(m);
+    if (n == 0) Fail(QX_ERR_DIVZERO);
+    if (n == 1) return 1;  // no unit to invert modulo 1
+    mpz_class inverse;
+    if (mpz_invert(inverse.get_mpz_t(), x.get_mpz_t(), n.get_mpz_t()) == 0) return 1;
+    SetNum(d, std::move(inverse));
+    return 0;
+  });
+}
+
+}  // extern "C"

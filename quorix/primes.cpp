@@ -1,0 +1,179 @@
+// primes.cpp  Primality tests: trial division by the prime table, FLINT's proof, Fermat and
+// Miller-Rabin with random bases; the table itself.
+#include <flint/fmpz.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "core.h"
+
+namespace qxi {
+namespace {
+
+// Numbers above these sizes are refused (QX_ERR_SIZE) unless a cheap test already shows them
+// composite: a modular power at kMaxTestBits takes about a second, and FLINT's proof (APR-CL) takes
+// about a minute at kMaxProofBits (617 digits) and grows with the fourth power of the size beyond.
+constexpr size_t kMaxTestBits = 65536;
+constexpr size_t kMaxProofBits = 2048;
+
+// The first `count` primes, by a sieve up to a bound that holds them (Rosser: p_n < n (ln n + ln ln n)).
+std::vector<uint32_t> FirstPrimes(int32_t count) {
+  double n = count;
+  uint32_t bound = count < 6 ? 15 : static_cast<uint32_t>(n * (std::log(n) + std::log(std::log(n)))) + 1;
+  std::vector<bool> composite(bound + 1);
+  std::vector<uint32_t> primes;
+  primes.reserve(static_cast<size_t>(count));
+  for (uint32_t i = 2; i <= bound && primes.size() < static_cast<size_t>(count); ++i) {
+    if (composite[i]) continue;
+    primes.push_back(i);
+    for (uint64_t j = static_cast<uint64_t>(i) * i; j <= bound; j += i) composite[j] = true;
+  }
+  if (primes.size() != static_cast<size_t>(count)) Fail(QX_ERR_INTERNAL);
+  return primes;
+}
+
+struct PrimeTable {
+  std::vector<uint32_t> primes = FirstPrimes(QX_DEFAULT_PRIME_TABLE);
+  mpz_class product;  // of every table prime; 0 until first needed
+};
+
+PrimeTable &Table() {
+  static PrimeTable table;
+  return table;
+}
+
+// 1 when no table prime below n divides n and n > 1.
+bool NoSmallFactor(const mpz_class &n) {
+  if (n < 2) return false;
+  PrimeTable &t = Table();
+  if (mpz_fits_ulong_p(n.get_mpz_t())) {
+    unsigned long v = mpz_get_ui(n.get_mpz_t());
+    for (uint32_t p : t.primes) {
+      if (static_cast<unsigned long>(p) * p > v) return true;  // no factor up to the square root
+      if (v % p == 0) return v == p;
+    }
+    return true;
+  }
+  // n is beyond every table prime: one gcd with the primes' product answers for all of them.
+  if (t.product == 0) mpz_primorial_ui(t.product.get_mpz_t(), t.primes.back());
+  mpz_class g;
+  mpz_gcd(g.get_mpz_t(), n.get_mpz_t(), t.product.get_mpz_t());
+  return g == 1;
+}
+
+int32_t Rounds(const int32_t *rounds) {
+  return std::clamp<int32_t>(Arg(rounds), 1, QX_MAX_ROUNDS);
+}
+
+// The answer for the numbers that every test settles without a random base: 0 to 4 and the even
+// numbers. Returns -1 when the number needs the test itself.
+int Settled(const mpz_class &n) {
+  if (n < 2) return 0;
+  if (n < 4) return 1;
+  if (mpz_even_p(n.get_mpz_t())) return 0;
+  return -1;
+}
+
+// Miller-Rabin with base a on odd n = 1 + d 2^s.
+bool StrongProbablePrime(const mpz_class &n, const mpz_class &a, const mpz_class &d, unsigned long s) {
+  const mpz_class n1 = n - 1;
+  mpz_class x;
+  mpz_powm(x.get_mpz_t(), a.get_mpz_t(), d.get_mpz_t(), n.get_mpz_t());
+  if (x == 1 || x == n1) return true;
+  for (unsigned long r = 1; r < s; ++r) {
+    mpz_powm_ui(x.get_mpz_t(), x.get_mpz_t(), 2, n.get_mpz_t());
+    if (x == n1) return true;
+    if (x == 1) return false;
+  }
+  return false;
+}
+
+}  // namespace
+}  // namespace qxi
+
+using namespace qxi;
+
+extern "C" {
+
+int32_t QX_ISPRIME_DIV(int32_t *a) {
+  return Predicate([&] { return NoSmallFactor(Num(a)); });
+}
+
+int32_t QX_ISPRIME_SLOW(int32_t *a) {
+  return Predicate([&] {
+    const mpz_class &n = Num(a);
+    int settled = Settled(n);
+    if (settled >= 0) return settled == 1;
+    if (mpz_sizeinbase(n.get_mpz_t(), 2) > kMaxTestBits) {
+      if (!NoSmallFactor(n)) return false;
+      Fail(QX_ERR_SIZE);
+    }
+    // BPSW: a number it rejects is certainly composite, and below 2^64 it has no exceptions.
+    if (mpz_probab_prime_p(n.get_mpz_t(), 0) == 0) return false;
+    if (mpz_sizeinbase(n.get_mpz_t(), 2) <= 64) return true;
+    if (mpz_sizeinbase(n.get_mpz_t(), 2) > kMaxProofBits) Fail(QX_ERR_SIZE);
+    fmpz_t f;
+    fmpz_init(f);
+    fmpz_set_mpz(f, n.get_mpz_t());
+    int proved = fmpz_is_prime(f);  // 1 proven prime, 0 composite, -1 no proof found
+    fmpz_clear(f);
+    if (proved < 0) Fail(QX_ERR_INTERNAL);
+    return proved == 1;
+  });
+}
+
+int32_t QX_ISPRIME_F(int32_t *rounds, int32_t *a) {
+  return Predicate([&] {
+    int32_t count = Rounds(rounds);
+    const mpz_class &n = Num(a);
+    int settled = Settled(n);
+    if (settled >= 0) return settled == 1;
+    if (mpz_sizeinbase(n.get_mpz_t(), 2) > kMaxTestBits) {
+      if (!NoSmallFactor(n)) return false;
+      Fail(QX_ERR_SIZE);
+    }
+    const mpz_class n1 = n - 1, span = n - 3;  // bases 2 .. n - 2
+    for (int32_t i = 0; i < count; ++i) {
+      mpz_class base = RandomBelow(span) + 2, x;
+      mpz_powm(x.get_mpz_t(), base.get_mpz_t(), n1.get_mpz_t(), n.get_mpz_t());
+      if (x != 1) return false;
+    }
+    return true;
+  });
+}
+
+int32_t QX_ISPRIME_RB(int32_t *rounds, int32_t *a) {
+  return Predicate([&] {
+    int32_t count = Rounds(rounds);
+    const mpz_class &n = Num(a);
+    int settled = Settled(n);
+    if (settled >= 0) return settled == 1;
+    if (mpz_sizeinbase(n.get_mpz_t(), 2) > kMaxTestBits) {
+      if (!NoSmallFactor(n)) return false;
+      Fail(QX_ERR_SIZE);
+    }
+    mpz_class d = n - 1;
+    unsigned long s = mpz_scan1(d.get_mpz_t(), 0);
+    mpz_tdiv_q_2exp(d.get_mpz_t(), d.get_mpz_t(), s);
+    const mpz_class span = n - 3;  // bases 2 .. n - 2
+    for (int32_t i = 0; i < count; ++i) {
+      if (!StrongProbablePrime(n, RandomBelow(span) + 2, d, s)) return false;
+    }
+    return true;
+  });
+}
+
+int32_t QX_READPRIMES(int32_t *count) {
+  return Run({}, [&] {
+    int32_t n = Arg(count);
+    if (n < 1 || n > QX_MAX_PRIME_TABLE) Fail(QX_ERR_ARGUMENT);
+    std::vector<uint32_t> primes = FirstPrimes(n);
+    Table().primes = std::move(primes);
+    Table().product = 0;
+    return 0;
+  });
+}
+
+}  // extern "C"

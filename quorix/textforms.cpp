@@ -1,0 +1,220 @@
+// textforms.cpp  Numbers as decimal, hexadecimal, Base64 and binary texts, and breaking texts into lines.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core.h"
+
+namespace qxi {
+namespace {
+
+bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The text's bytes without blanks, tabs, CR and LF; QX_ERR_FORMAT for a byte that `keep` refuses.
+template <typename Keep>
+std::string Digits(const std::string &text, Keep keep) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (IsBlank(c)) continue;
+    if (!keep(c)) Fail(QX_ERR_FORMAT);
+    out.push_back(static_cast<char>(c));
+  }
+  return out;
+}
+
+void DropLeadingZeros(std::string &digits) {
+  size_t first = digits.find_first_not_of('0');
+  digits.erase(0, first == std::string::npos ? digits.size() : first);
+}
+
+// Digits in `base` (2 or 10, most significant first, no leading zeros) to a number, refusing texts
+// whose smallest value already passes QX_MAX_BITS.
+mpz_class ReadDigits(std::string digits, int base) {
+  DropLeadingZeros(digits);
+  if (digits.empty()) return 0;
+  // The smallest number of n digits, base^(n-1), has floor((n-1) log2 base) + 1 bits.
+  CheckBits(static_cast<double>(digits.size() - 1) * std::log2(static_cast<double>(base)));
+  mpz_class z;
+  if (mpz_set_str(z.get_mpz_t(), digits.c_str(), base) != 0) Fail(QX_ERR_FORMAT);
+  return z;
+}
+
+// The number's text in `base`; "0" for zero.
+std::string WriteDigits(const mpz_class &z, int base) {
+  if (z == 0) return "0";
+  size_t room = mpz_sizeinbase(z.get_mpz_t(), base) + 2;
+  if (room > static_cast<size_t>(QX_MAX_BYTES)) Fail(QX_ERR_SIZE);
+  std::string out(room, '\0');
+  mpz_get_str(out.data(), base, z.get_mpz_t());
+  out.resize(out.find('\0'));
+  return out;
+}
+
+// Big-endian bytes (most significant first) to a number's stored form: reversed, no high zeros.
+void SetBigEndian(const int32_t *d, std::string bytes) {
+  size_t first = bytes.find_first_not_of('\0');
+  bytes.erase(0, first == std::string::npos ? bytes.size() : first);
+  if (bytes.size() > static_cast<size_t>(QX_MAX_BITS / 8)) Fail(QX_ERR_SIZE);
+  std::reverse(bytes.begin(), bytes.end());
+  SetBytes(d, std::move(bytes));
+}
+
+int HexValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int Base64Value(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+}  // namespace
+}  // namespace qxi
+
+using namespace qxi;
+
+extern "C" {
+
+int32_t QX_HUGE2DEC(int32_t *s, int32_t *d) {
+  return Run({d}, [&] {
+    std::string text = WriteDigits(Num(s), 10);
+    SetBytes(d, std::move(text));
+    return 0;
+  });
+}
+
+int32_t QX_DEC2HUGE(int32_t *s, int32_t *d) {
+  return Run({d}, [&] {
+    std::string digits = Digits(Bytes(s), [](unsigned char c) { return c >= '0' && c <= '9'; });
+    SetNum(d, ReadDigits(std::move(digits), 10));
+    return 0;
+  });
+}
+
+// Two digits per stored byte, the last stored byte first, so high zero bytes show as "00".
+int32_t QX_HUGE2HEX(int32_t *s, int32_t *d) {
+  return Run({d}, [&] {
+    const std::string &bytes = Bytes(s);
+    if (bytes.size() > static_cast<size_t>(QX_MAX_BYTES / 2)) Fail(QX_ERR_SIZE);
+    static const char kHex[] = "0123456789abcdef";
+    std::string text(2 * bytes.size(), '\0');
+    for (size_t i = 0, n = bytes.size(); i < n; ++i) {
+      unsigned char c = static_cast<unsigned char>(bytes[n - 1 - i]);
+      text[2 * i] = kHex[c >> 4];
+      text[2 * i + 1] = kHex[c & 15];
+    }
+    SetBytes(d, std::move(text));
+    return 0;
+  });
+}
+
+int32_t QX_HEX2HUGE(int32_t *s, int32_t *d) {
+  return Run({d}, [&] {
+    std::string digits = Digits(Bytes(s), [](unsigned char c) { return HexValue(c) >= 0; });
+    if (digits.size() % 2 == 1) digits.insert(digits.begin(), '0');
+    std::string bytes(digits.size() / 2, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      bytes[i] = static_cast<char>(HexValue(digits[2 * i]) * 16 + HexValue(digits[2 * i + 1]));
+    }
+    SetBigEndian(d, std::move(bytes));
+    return 0;
+  });
+}
+
+// RFC 4648 with padding, of the stored bytes taken last first (the order of the hex text).
+int32_t QX_HUGE2BASE64(int32_t *s, int32_t *d) {
+  return Run({d}, [&] {
+    std::string bytes = Bytes(s);
+    if (bytes.size() / 3 + 1 > static_cast<size_t>(QX_MAX_BYTES / 4)) Fail(QX_ERR_SIZE);
+    std::reverse(bytes.begin(), bytes.end());
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+      size_t left = std::min<size_t>(3, bytes.size() - i);
+      uint32_t v = 0;
+      for (size_t k = 0; k < 3; ++k) {
+        v = (v << 8) | (k < left ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+      }
+      for (size_t k = 0; k < 4; ++k) {
+        text.push_back(k <= left ? kBase64[(v >> (18 - 6 * k)) & 63] : '=');
+      }
+    }
+    SetBytes(d, std::move(text));
+    return 0;
+  });
+}
+
+int32_t QX_BASE642HUGE(int32_t *s, int32_t *d) {
+  return Run({d}, [&] {
+    std::string text = Digits(Bytes(s), [](unsigned char c) { return c == '=' || Base64Value(c) >= 0; });
+    if (text.size() % 4 != 0) return 1;
+    // Padding: one or two '=' at the very end only.
+    size_t pad = 0;
+    while (pad < text.size() && pad < 3 && text[text.size() - 1 - pad] == '=') ++pad;
+    if (pad > 2 || text.find('=') < text.size() - pad) Fail(QX_ERR_FORMAT);
+    std::string bytes;
+    bytes.reserve(text.size() / 4 * 3);
+    for (size_t i = 0; i < text.size(); i += 4) {
+      uint32_t v = 0;
+      int chars = 0;
+      for (size_t k = 0; k < 4; ++k) {
+        int x = Base64Value(static_cast<unsigned char>(text[i + k]));
+        if (x >= 0) ++chars;
+        v = (v << 6) | static_cast<uint32_t>(x < 0 ? 0 : x);
+      }
+      for (int k = 0; k < chars - 1; ++k) bytes.push_back(static_cast<char>((v >> (16 - 8 * k)) & 0xff));
+    }
+    SetBigEndian(d, std::move(bytes));
+    return 0;
+  });
+}
+
+int32_t QX_HUGE2BIN(int32_t *s, int32_t *d) {
+  return Run({d}, [&] {
+    std::string text = WriteDigits(Num(s), 2);
+    SetBytes(d, std::move(text));
+    return 0;
+  });
+}
+
+int32_t QX_BIN2HUGE(int32_t *s, int32_t *d) {
+  return Run({d}, [&] {
+    std::string digits = Digits(Bytes(s), [](unsigned char c) { return c == '0' || c == '1'; });
+    SetNum(d, ReadDigits(std::move(digits), 2));
+    return 0;
+  });
+}
+
+int32_t QX_BREAKSTRING(int32_t *s, int32_t *width, int32_t *sep, int32_t *group, int32_t *d) {
+  return Run({d}, [&] {
+    int32_t w = Arg(width), kind = Arg(sep), every = Arg(group);
+    std::string text = Bytes(s);
+    if (w < 1 || text.size() <= static_cast<size_t>(w)) {
+      SetBytes(d, std::move(text));
+      return 0;
+    }
+    const std::string plain = kind == 1 ? " " : kind == 2 ? "\t" : "\r\n";
+    size_t pieces = (text.size() + static_cast<size_t>(w) - 1) / static_cast<size_t>(w);
+    if (text.size() + 2 * (pieces - 1) > static_cast<size_t>(QX_MAX_BYTES)) Fail(QX_ERR_SIZE);
+    std::string out;
+    out.reserve(text.size() + 2 * (pieces - 1));
+    for (size_t i = 0; i < pieces; ++i) {
+      if (i > 0) out += (every >= 1 && i % static_cast<size_t>(every) == 0) ? "\r\n" : plain;
+      out.append(text, i * static_cast<size_t>(w), static_cast<size_t>(w));
+    }
+    SetBytes(d, std::move(out));
+    return 0;
+  });
+}
+
+}  // extern "C"
