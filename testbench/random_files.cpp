@@ -1,0 +1,105 @@
+// random_files.cpp  Files of random bytes from the library's Blum-Blum-Shub and RSA generators:
+// chunks of 1000 bytes appended one by one to "BBS.txt" or "RSA.txt" in the current directory.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "battery.h"
+#include "quorix_call.h"
+#include "services.h"
+#include "testbench.h"
+
+namespace {
+
+constexpr const char *kTitle = "QUORIX";
+constexpr int32_t kChunkLength = 1000;
+
+// The file's full name for the log: the current directory and the name, joined by the platform's
+// separator (no doubled separator at the root).
+std::string PathLine(const char *name) {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::current_path(ec);
+  if (ec) return name;
+  return (dir / name).string();
+}
+
+// Deletes an earlier file of that name; false when one is still there afterwards.
+bool DeleteOldFile(const char *name) {
+  std::error_code ec;
+  std::filesystem::remove(name, ec);
+  return !std::filesystem::exists(std::filesystem::symlink_status(name, ec));
+}
+
+// Opens the file (created when missing), writes the chunk at its end and closes it, so every chunk
+// written is on disk before the next one is made. False when any of it failed.
+bool AppendChunk(const char *name, const std::string &chunk) {
+  std::FILE *f = std::fopen(name, "ab");
+  if (!f) return false;
+  bool written = std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size();
+  bool closed = std::fclose(f) == 0;
+  return written && closed;
+}
+
+// The end of a run: the success line only when every chunk reached the file.
+void FinishRun(bool ok, const char *name) {
+  AppendLogLine(ok ? std::string("Data was generated...") : std::string("Could not write ") + name);
+  AppendLogLine(std::string(27, '-'));
+}
+
+// Deletes the old file and writes count chunks made by generate (which leaves each chunk in
+// register chunk_register, taking the chunk length by reference).
+template <typename Generate>
+bool WriteChunks(const char *name, int32_t count, int32_t chunk_register, Generate generate) {
+  if (!DeleteOldFile(name)) return false;
+  int32_t chunk_length = kChunkLength;
+  for (int32_t i = 1; i <= count; ++i) {
+    generate(chunk_length);
+    std::string chunk = qx::GetReg(chunk_register);
+    if (chunk.size() != static_cast<size_t>(chunk_length)) AppendLogLine("Length of h <> ChunkLen!!");
+    if (!AppendChunk(name, chunk)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void GenerateBbsFile() {
+  int32_t bits = qx::TextToInt32(qx::AskText("Enter bitlength of BBS modulus:", kTitle, "128"));
+  int32_t multibit = qx::AskText("Multiple bits per calculation? (y/n):", kTitle, "y") == "y" ? 1 : 0;
+  AppendLogLine("BBS modulus bitlenght: " + qx::NumberToText(bits));
+  int32_t count = qx::TextToInt32(qx::AskText("How many kbytes to generate:", kTitle, "10000"));
+  AppendLogLine("Generating file with random data, BBS algorithm:");
+  AppendLogLine(PathLine("BBS.txt"));
+  qx::Call(QX_INITBBS, bits, 5, 1, 2);
+  bool ok = WriteChunks("BBS.txt", count, 3, [&](int32_t &chunk_length) {
+    qx::Call(QX_GENERATEBBSRANDOMBITS, chunk_length, multibit, 2, 1, 3, 2);
+  });
+  FinishRun(ok, "BBS.txt");
+}
+
+void GenerateRsaFile() {
+  int32_t bits = qx::TextToInt32(qx::AskText("Enter bitlength of RSA modulus:", kTitle, "128"));
+  AppendLogLine("RSA modulus bitlenght: " + qx::NumberToText(bits));
+  int32_t count = qx::TextToInt32(qx::AskText("How many kbytes to generate:", kTitle, "10000"));
+  AppendLogLine("Generating file with random data, RSA algorithm:");
+  AppendLogLine(PathLine("RSA.txt"));
+  qx::Call(QX_GENERATERSAKEYS, bits, 5, 1, 2, 3);  // bits: as the library left it
+  // The seed, below the modulus n. A modulus of the full bit length gives one at the first draw;
+  // the bound ends the run when the library never gives one (a bit length of 8 or less, say).
+  bool below = false;
+  for (int draw = 0; draw < tb::kRedrawBound && !below; ++draw) {
+    qx::Call(QX_GENERATERANDOM, bits - 8, 4);
+    below = qx::Call(QX_ISLESS, 4, 3) != 0;
+  }
+  if (!below) {
+    AppendLogLine("No seed below the RSA modulus in " + std::to_string(tb::kRedrawBound) +
+                  " draws: no data written");
+    AppendLogLine(std::string(27, '-'));
+    return;
+  }
+  bool ok = WriteChunks("RSA.txt", count, 5, [&](int32_t &chunk_length) {
+    qx::Call(QX_GENERATERSARANDOMBITS, chunk_length, 4, 1, 3, 5, 4);
+  });
+  FinishRun(ok, "RSA.txt");
+}

@@ -1,0 +1,95 @@
+// shell.cpp  The testbench's frame: start-up, the main dialog and its log pane, the version check
+// and the routing of the three commands.
+#include <cstdlib>
+#include <string>
+
+#include "quorix.h"
+#include "services.h"
+#include "testbench.h"
+
+namespace {
+
+constexpr uint32_t kLabelStyle = qx::kCentre | qx::kVCentre | qx::kClientEdge;
+constexpr uint32_t kLogStyle =
+    qx::kMultiline | qx::kNoWordWrap | qx::kVScroll | qx::kHScroll | qx::kTabStop | qx::kClientEdge;
+
+}  // namespace
+
+qx::DialogSpec TestbenchDialogSpec() {
+  using qx::ControlKind;
+  qx::DialogSpec spec;
+  spec.title = kTestbenchTitle;
+  spec.x = 151;
+  spec.y = 114;
+  spec.w = 282;
+  spec.h = 189;
+  spec.controls = {
+      {kBatteryLabel, ControlKind::Label,
+       std::string("Run battery of tests to check proper ") + "functioning of QUORIX.dll", 6, 4, 270, 16,
+       kLabelStyle},
+      {kBatteryButton, ControlKind::Button, "Run battery of tests", 76, 22, 132, 16, qx::kTabStop},
+      {kFileLabel, ControlKind::Label, "Create file with random data", 6, 42, 270, 16, kLabelStyle},
+      {kBbsButton, ControlKind::Button, "Blum-Blum-Shub algorithm", 6, 60, 134, 16, qx::kTabStop},
+      {kRsaButton, ControlKind::Button, "RSA algorithm", 142, 60, 134, 16, qx::kTabStop},
+      {kLogPane, ControlKind::Edit, "", 6, 80, 270, 102, kLogStyle},
+  };
+  return spec;
+}
+
+std::string VersionText(int32_t version) {
+  int64_t v = version;
+  std::string sign = v < 0 ? "-" : "";
+  if (v < 0) v = -v;
+  std::string whole = v >= 100 ? std::to_string(v / 100) : "";
+  std::string hundredths = std::to_string(v % 100);
+  if (hundredths.size() < 2) hundredths = "0" + hundredths;
+  return sign + whole + "." + hundredths;
+}
+
+void AppendLogLine(const std::string &line) {
+  qx::CurrentPlatform().AppendControlText(kLogPane, "\r\n" + line);
+}
+
+void TestbenchCallback(uint32_t message, uint32_t param) {
+  if (message != qx::kCommandMessage) return;
+  int code = qx::CommandCode(param);
+  if (code != qx::kClicked && code != qx::kSelChange) return;
+  switch (qx::CommandId(param)) {
+    case kBatteryButton:
+      RunTestBattery();
+      break;
+    case kBbsButton:
+      GenerateBbsFile();
+      break;
+    case kRsaButton:
+      GenerateRsaFile();
+      break;
+    default:
+      break;
+  }
+}
+
+void BuildTestbenchDialog() {
+  qx::Platform &platform = qx::CurrentPlatform();
+  platform.CreateMainDialog(TestbenchDialogSpec());
+  AppendLogLine("Testprogram for QUORIX.dll");
+  AppendLogLine("Large Operand Arithmetic and Ciphers library");
+  AppendLogLine(std::string(40, '-'));
+  int32_t version = QX_VERSION();
+  AppendLogLine("Version of loaded QUORIX.dll: " + VersionText(version));
+  if (version < kMinimumLibraryVersion) {
+    qx::ShowMessage("Loaded QUORIX.dll is an older version!\r\nIt must be atleast version V" +
+                        VersionText(kMinimumLibraryVersion),
+                    kTestbenchTitle);
+  }
+  // Every command goes through the platform's DeliverCommand, which drops a command that arrives
+  // while another one runs.
+  platform.RunMainDialog(TestbenchCallback);
+}
+
+int TestbenchMain() {
+  qx::CurrentPlatform().SetDefaultCaption(kTestbenchTitle);
+  qx::SeedRandom(qx::ClockSeconds());
+  BuildTestbenchDialog();
+  return 0;
+}

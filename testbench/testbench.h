@@ -1,0 +1,49 @@
+// testbench.h  The testbench program's procedures: the shell with its main dialog and log pane, the
+// test battery and the two random-data file generators.
+#ifndef QX_TESTBENCH_H
+#define QX_TESTBENCH_H
+
+#include <cstdint>
+#include <string>
+
+#include "platform.h"
+
+// The main dialog's caption, also the title of the battery's prompt and the default caption.
+inline constexpr const char *kTestbenchTitle = "QUORIX - Testbench V1.03";
+// The oldest library version the testbench expects, in hundredths.
+inline constexpr int32_t kMinimumLibraryVersion = 103;
+
+// Control ids of the main dialog.
+enum TestbenchControl : int {
+  kBatteryLabel = 1001,
+  kBatteryButton = 1002,
+  kFileLabel = 1003,
+  kBbsButton = 1004,
+  kRsaButton = 1005,
+  kLogPane = 1007,
+};
+
+// The program's entry: seeds the pseudo-random generator, runs the main dialog, returns 0.
+int TestbenchMain();
+// Creates the main dialog, writes the banner, checks the library version and runs the dialog
+// until it is closed.
+void BuildTestbenchDialog();
+// The main dialog as data: title, geometry and the control table.
+qx::DialogSpec TestbenchDialogSpec();
+// The main dialog's command handler: routes the three buttons.
+void TestbenchCallback(uint32_t message, uint32_t param);
+// Appends one line to the log pane (after a line break) and shows the end of the log.
+void AppendLogLine(const std::string &line);
+// A library version in hundredths as the version line shows it: 103 gives "1.03", 99 ".99".
+std::string VersionText(int32_t version);
+
+// The test battery: asks for the minutes, runs the one-time tests and cycles of checks, and logs
+// the summary.
+void RunTestBattery();
+
+// Files of random bytes from the library's Blum-Blum-Shub and RSA generators, in the current
+// directory ("BBS.txt", "RSA.txt").
+void GenerateBbsFile();
+void GenerateRsaFile();
+
+#endif
