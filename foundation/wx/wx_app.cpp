@@ -1,0 +1,54 @@
+// wx_app.cpp  The wxApp behind both the real programs and the GUI test harness.
+#include "wx_app.h"
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include "wx_gui_thread.h"
+
+namespace qx::wxapp {
+namespace {
+
+class QuorixApp : public wxApp {
+ public:
+  bool OnInit() override {
+    // The run ends when the program's logic says so, not when the last window goes.
+    SetExitOnFrameDelete(false);
+    return true;
+  }
+};
+
+}  // namespace
+}  // namespace qx::wxapp
+
+wxIMPLEMENT_APP_NO_MAIN(qx::wxapp::QuorixApp);
+
+namespace qx::wxapp {
+
+bool Start(int &argc, char **argv) {
+  if (!wxEntryStart(argc, argv)) return false;
+  if (!wxTheApp || !wxTheApp->CallOnInit()) {
+    wxEntryCleanup();
+    return false;
+  }
+  // Calls made from now on are queued and served once the loop runs.
+  wxgui::SetServing(true);
+  return true;
+}
+
+void RunLoop() {
+  wxTheApp->OnRun();
+  wxgui::SetServing(false);
+}
+
+void Stop() {
+  if (!wxTheApp) return;
+  wxTheApp->CallAfter([] { wxTheApp->ExitMainLoop(); });
+}
+
+void End() {
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+}
+
+}  // namespace qx::wxapp

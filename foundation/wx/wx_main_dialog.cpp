@@ -1,0 +1,213 @@
+// wx_main_dialog.cpp  The main dialog built from its control table.
+#include "wx_main_dialog.h"
+
+#include <wx/fontenum.h>
+#include <wx/settings.h>
+#include <wx/statbox.h>
+
+#include <algorithm>
+
+#include "wx_text.h"
+
+namespace qx::wxdlg {
+namespace {
+
+// The frame of a label: holds the text, draws the label's edge, never takes the focus.
+class LabelFrame : public wxWindow {
+ public:
+  LabelFrame(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, long style)
+      : wxWindow(parent, id, pos, size, style) {}
+  bool AcceptsFocus() const override { return false; }
+  bool AcceptsFocusFromKeyboard() const override { return false; }
+};
+
+long BorderOf(uint32_t style) {
+  if (style & (kClientEdge | kSunken)) return wxBORDER_SUNKEN;
+  if (style & kStaticEdge) return wxBORDER_STATIC;
+  return wxBORDER_NONE;
+}
+
+// Characters between display breaks in a wrapping edit: a whole number of rows of digits (the
+// texts that get that long are numbers), about 2,000 characters.
+std::size_t DisplayWidth(wxTextCtrl *edit, int width_px) {
+  const int digit = std::max(1, edit->GetTextExtent("0").GetWidth());
+  const std::size_t per_row = static_cast<std::size_t>(std::max(1, (width_px - 24) / digit));
+  return std::max(per_row, 2000 / per_row * per_row);
+}
+
+}  // namespace
+
+wxFont DialogFont(const std::string &face, int points) {
+  if (!face.empty() && wxFontEnumerator::IsValidFacename(face))
+    return wxFont(wxFontInfo(points).FaceName(face));
+  return wxFont(wxFontInfo(points).Family(wxFONTFAMILY_SWISS));
+}
+
+wxFont SystemFont() { return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT); }
+
+MainDialog::MainDialog(const DialogSpec &spec, Events events)
+    : wxDialog(nullptr, wxID_ANY, wxtext::FromBytes(spec.title), wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxMAXIMIZE_BOX |
+                   wxDIALOG_NO_PARENT),
+      events_(std::move(events)),
+      font_(DialogFont(spec.font_face, spec.font_points)) {
+  // The font first: it defines the dialog units.
+  SetFont(font_);
+  SetClientSize(ConvertDialogToPixels(wxSize(spec.w, spec.h)));
+  Move(ConvertDialogToPixels(wxPoint(spec.x, spec.y)));
+  // No button answers Escape or Enter: the dialog ends only by its close command.
+  SetEscapeId(wxID_NONE);
+  SetAffirmativeId(wxID_NONE);
+  for (const ControlSpec &control : spec.controls) Build(control);
+
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent &event) {
+    if (Find(event.GetId())) events_.command(event.GetId(), kClicked);
+  });
+  Bind(wxEVT_LISTBOX, [this](wxCommandEvent &event) {
+    Control *control = Find(event.GetId());
+    if (control && (control->spec.style & kNotify)) events_.command(event.GetId(), kSelChange);
+  });
+  Bind(wxEVT_TEXT, &MainDialog::OnText, this);
+  // Controls keep their table geometry: no filling of the client area by a lone child.
+  Bind(wxEVT_SIZE, [](wxSizeEvent &) {});
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent &) { events_.close(); });
+  Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent &event) {
+    if (event.GetKeyCode() != WXK_ESCAPE) event.Skip();
+  });
+}
+
+void MainDialog::Build(const ControlSpec &spec) {
+  const wxPoint pos = ConvertDialogToPixels(wxPoint(spec.x, spec.y));
+  const wxSize size = ConvertDialogToPixels(wxSize(spec.w, spec.h));
+  const uint32_t style = spec.style;
+  Control control;
+  control.spec = spec;
+  control.text = spec.text;
+  const wxString text = wxtext::FromBytes(spec.text);
+  switch (spec.kind) {
+    case ControlKind::Label: {
+      auto *frame = new LabelFrame(this, spec.id, pos, size, BorderOf(style));
+      long align = wxALIGN_LEFT;
+      if (style & kCentre) align = wxALIGN_CENTRE_HORIZONTAL;
+      if (style & kRight) align = wxALIGN_RIGHT;
+      control.label = new wxStaticText(frame, wxID_ANY, "", wxPoint(0, 0), frame->GetClientSize(),
+                                       align | wxST_NO_AUTORESIZE);
+      control.window = frame;
+      break;
+    }
+    case ControlKind::Button:
+      control.button = new wxButton(this, spec.id, text, pos, size);
+      control.window = control.button;
+      break;
+    case ControlKind::Edit: {
+      long edit_style = BorderOf(style);
+      if (style & kMultiline) edit_style |= wxTE_MULTILINE;
+      if (style & kNoWordWrap) edit_style |= wxTE_DONTWRAP;
+      if (style & kReadOnly) edit_style |= wxTE_READONLY;
+      control.edit = new wxTextCtrl(this, spec.id, "", pos, size, edit_style);
+      control.window = control.edit;
+      break;
+    }
+    case ControlKind::ListBox: {
+      long list_style = BorderOf(style) | wxLB_SINGLE | wxLB_HSCROLL;
+      if (style & kVScroll) list_style |= wxLB_ALWAYS_SB;
+      control.list = new wxListBox(this, spec.id, pos, size, 0, nullptr, list_style);
+      control.window = control.list;
+      break;
+    }
+    case ControlKind::GroupBox:
+      // A sibling of the controls it frames, so that it never takes their events.
+      control.group = new wxStaticBox(this, spec.id, text, pos, size);
+      control.window = control.group;
+      break;
+  }
+  const wxFont font = (style & kSystemFont) ? SystemFont() : font_;
+  control.window->SetFont(font);
+  if (control.label) control.label->SetFont(font);
+  if (control.edit && (style & kMultiline) && !(style & kNoWordWrap))
+    control.display_width = DisplayWidth(control.edit, size.GetWidth());
+  order_.push_back(spec.id);
+  auto &stored = controls_[spec.id] = control;
+  if (spec.kind == ControlKind::Label || spec.kind == ControlKind::Edit) SetText(spec.id, spec.text);
+  (void)stored;
+}
+
+Control *MainDialog::Find(int id) {
+  auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : &it->second;
+}
+
+void MainDialog::PlaceLabelText(Control &control) {
+  wxStaticText *label = control.label;
+  const wxSize area = control.window->GetClientSize();
+  label->SetLabel(wxtext::LabelForm(control.text));
+  if (control.spec.style & kVCentre) {
+    // GTK draws a label's text at its top: centre a text-high label inside the frame.
+    const int height = std::min(area.GetHeight(), label->GetBestSize().GetHeight());
+    label->SetSize(0, (area.GetHeight() - height) / 2, area.GetWidth(), height);
+  } else {
+    label->SetSize(0, 0, area.GetWidth(), area.GetHeight());
+    label->Wrap(area.GetWidth());
+  }
+}
+
+void MainDialog::SetText(int id, const std::string &text) {
+  Control *control = Find(id);
+  if (!control) return;
+  control->text = text;
+  if (control->label) {
+    PlaceLabelText(*control);
+  } else if (control->edit) {
+    control->user_edited = false;
+    control->column = 0;
+    programmatic_ = true;
+    control->edit->ChangeValue(wxtext::DisplayForm(text, control->display_width, control->column));
+    programmatic_ = false;
+  } else if (control->button) {
+    control->button->SetLabel(wxtext::FromBytes(text));
+  } else if (control->group) {
+    control->group->SetLabel(wxtext::FromBytes(text));
+  }
+}
+
+void MainDialog::AppendText(int id, const std::string &text) {
+  Control *control = Find(id);
+  if (!control) return;
+  if (!control->edit) {
+    SetText(id, control->text + text);
+    return;
+  }
+  wxTextCtrl *edit = control->edit;
+  if (!control->user_edited) control->text += text;
+  programmatic_ = true;
+  // Appending at the end never rewrites the text, so a long log stays fast.
+  edit->AppendText(wxtext::DisplayForm(text, control->display_width, control->column));
+  programmatic_ = false;
+  const long end = edit->GetLastPosition();
+  edit->SetInsertionPoint(end);
+  edit->ShowPosition(end);
+}
+
+std::string MainDialog::GetText(int id) {
+  Control *control = Find(id);
+  if (!control) return "";
+  if (control->edit && control->user_edited) return wxtext::ToBytes(control->edit->GetValue());
+  return control->text;
+}
+
+void MainDialog::TypeText(int id, const std::string &text) {
+  Control *control = Find(id);
+  if (!control || !control->edit) return;
+  control->edit->SetValue(wxtext::FromBytes(text));
+}
+
+void MainDialog::OnText(wxCommandEvent &event) {
+  Control *control = Find(event.GetId());
+  if (control && control->edit && !programmatic_) {
+    control->user_edited = true;
+    control->column = 0;  // unknown now; only spacing of later display breaks depends on it
+  }
+  event.Skip();
+}
+
+}  // namespace qx::wxdlg
