@@ -150,7 +150,17 @@ void ScriptedPlatform::Select(int list_id, const std::string &item) {
 void ScriptedPlatform::Type(int id, const std::string &text) { actions_.push_back({Action::Type, id, text}); }
 void ScriptedPlatform::Click(int id) { actions_.push_back({Action::Click, id, {}}); }
 void ScriptedPlatform::Close() { actions_.push_back({Action::Close, 0, {}}); }
-void ScriptedPlatform::ClickDuringCommand(int id) { actions_.push_back({Action::During, id, {}}); }
+void ScriptedPlatform::ClickDuringCommand(int id) {
+  if (running_ && Busy()) {
+    // Given while a command runs (from a clock function, say): it arrives now, after the clicks
+    // already waiting for this command.
+    auto at = actions_.begin();
+    while (at != actions_.end() && at->kind == Action::During) ++at;
+    actions_.insert(at, {Action::During, id, {}});
+    return;
+  }
+  actions_.push_back({Action::During, id, {}});
+}
 
 void ScriptedPlatform::SetClock(double start, double per_reading) {
   clock_fn_ = nullptr;

@@ -57,6 +57,7 @@ class ScriptedPlatform : public Platform {
   // A user click that arrives during the running command, at its next PumpOneEvent or box. It
   // takes its place among the actions: it arrives during the command of the action queued before
   // it; a command that never hands over an event meets it only after it ended, and drops it too.
+  // Given while a command runs (from a clock function, say), it arrives during that command.
   void ClickDuringCommand(int id);
 
   // ---- The clock ----

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "services.h"
 
@@ -31,6 +32,7 @@ DialogSpec TinyDialog() {
 struct TinyProgram {
   int go_runs = 0;
   bool pump_in_go = false;
+  std::function<void()> on_go;  // runs first in every Go
   void Start(ScriptedPlatform &p) {
     SetCurrentPlatform(&p);
     p.SetDefaultCaption("Tiny program");
@@ -48,6 +50,7 @@ struct TinyProgram {
   }
   void Go(ScriptedPlatform &p) {
     ++go_runs;
+    if (on_go) on_go();
     SetMousePointer(Pointer::Busy);
     if (pump_in_go) PumpOneEvent();
     std::string answer = AskText("Bits?\r\n(8 to 64)", "", p.GetControlText(kEdit));
@@ -179,6 +182,34 @@ TEST(ScriptedPlatform, AClickQueuedForACommandThatNeverWaitsIsDropped) {
   EXPECT_EQ(*(select + 2), "user click 105");
   EXPECT_EQ(*(select + 3), "ignored 105");
   EXPECT_EQ(program.go_runs, 1);
+}
+
+TEST(ScriptedPlatform, AClickGivenWhileACommandRunsArrivesDuringIt) {
+  ScriptedPlatform p;
+  bool given = false;
+  p.SetClockFunction([&] {
+    if (p.Busy() && !given) {
+      given = true;
+      p.ClickDuringCommand(kQuit);
+    }
+    return 1.0;
+  });
+  p.Click(kGo);
+  p.Answer("4");
+  p.Ok();
+  p.Click(kGo);  // queued before the click was given, still after it
+  p.Answer("5");
+  p.Ok();
+  TinyProgram program;
+  program.on_go = [&p] { p.ClockSeconds(); };
+  program.Start(p);
+  const std::vector<std::string> &t = p.Transcript();
+  auto ignored = std::find(t.begin(), t.end(), "ignored 105");
+  auto second = std::find(t.begin(), t.end(), "message \"Result\" \"You said 5\"");
+  ASSERT_NE(ignored, t.end());
+  EXPECT_EQ(*(ignored + 1), "ask \"Tiny program\" \"Bits?\\r\\n(8 to 64)\" \"start\" -> \"4\"");
+  EXPECT_LT(ignored, second);
+  EXPECT_EQ(program.go_runs, 2);
 }
 
 TEST(ScriptedPlatform, CloseEndsTheRunAndLeavesActionsUnused) {
