@@ -64,10 +64,12 @@ int32_t QX_GENERATEBBSRANDOMBITS(int32_t *bytes, int32_t *multibit, int32_t *sta
     size_t count;
     mpz_class n, x;
     if (GeneratorSetUp(bytes, state, modulus, d, newstate, &count, &n, &x)) {
-      ModStepper s(n, x);
-      std::string out = PackBits(count, sw == 0 ? 1 : GeneratorBitsPerStep(n), s, [&] { s.Square(); });
-      SetBytes(d, std::move(out));
-      SetNum(newstate, s.Value());
+      const int k = sw == 0 ? 1 : GeneratorBitsPerStep(n);
+      WithStepper(n, x, [&](auto &s) {
+        std::string out = PackBits(count, k, s, [&] { s.Square(); });
+        SetBytes(d, std::move(out));
+        SetNum(newstate, s.Value());
+      });
     }
     *bytes = static_cast<int32_t>(count);
     return 0;

@@ -25,7 +25,7 @@ inline int GeneratorBitsPerStep(const mpz_class &n) {
 }
 
 // x mod n on fixed limb buffers: one squaring or multiplication with reduction per call and no
-// allocation, so that tens of millions of steps stay fast.
+// allocation, for any modulus.
 class ModStepper {
  public:
   ModStepper(const mpz_class &n, const mpz_class &x)
@@ -52,11 +52,13 @@ class ModStepper {
     }
   }
   mp_limb_t Low() const { return x_[0]; }
-  mpz_class Value() const {
+  mpz_class Value() const { return FromLimbs(x_.data(), nn_); }
+
+  static mpz_class FromLimbs(const mp_limb_t *p, size_t n) {
     mpz_class v;
-    mp_limb_t *w = mpz_limbs_write(v.get_mpz_t(), nn_);
-    mpn_copyi(w, x_.data(), nn_);
-    mpz_limbs_finish(v.get_mpz_t(), static_cast<mp_size_t>(nn_));
+    mp_limb_t *w = mpz_limbs_write(v.get_mpz_t(), static_cast<mp_size_t>(n));
+    mpn_copyi(w, p, static_cast<mp_size_t>(n));
+    mpz_limbs_finish(v.get_mpz_t(), static_cast<mp_size_t>(n));
     return v;
   }
 
@@ -67,6 +69,132 @@ class ModStepper {
   std::vector<mp_limb_t> n_, x_, base_, t_, q_;
 };
 
+// The same steps for an odd modulus of at most L 64-bit limbs, in Montgomery form (x R mod n,
+// R = 2^(64 L)): a multiplication costs a few word products and no division, so the small moduli
+// that the programs use run several times faster. Low() and Value() give x itself.
+template <int L>
+class MontStepper {
+ public:
+  using Word = uint64_t;
+  using Wide = unsigned __int128;
+  MontStepper(const mpz_class &n, const mpz_class &x) {
+    Load(n, n_);
+    Word inv = 1;  // n^-1 mod 2^64 by Newton's iteration, from n * 1 = 1 mod 2
+    for (int i = 0; i < 6; ++i) inv *= 2 - n_[0] * inv;
+    ninv_ = 0 - inv;
+    mpz_class xr = (x << (64 * L)) % n;
+    Load(xr, x_);
+  }
+  void Square() { Mul(x_, x_, x_); }
+  void Power(const std::vector<bool> &ebits) {
+    Word base[L];
+    for (int i = 0; i < L; ++i) base[i] = x_[i];
+    for (size_t i = 1; i < ebits.size(); ++i) {
+      Mul(x_, x_, x_);
+      if (ebits[i]) Mul(x_, x_, base);
+    }
+  }
+  mp_limb_t Low() const {
+    Word plain[L];
+    Out(plain);
+    return plain[0];
+  }
+  mpz_class Value() const {
+    Word plain[L];
+    Out(plain);
+    static_assert(sizeof(Word) == sizeof(mp_limb_t));
+    return ModStepper::FromLimbs(reinterpret_cast<const mp_limb_t *>(plain), L);
+  }
+
+ private:
+  static void Load(const mpz_class &v, Word *w) {
+    for (int i = 0; i < L; ++i) w[i] = 0;
+    const size_t size = mpz_size(v.get_mpz_t());
+    for (size_t i = 0; i < size && i < static_cast<size_t>(L); ++i) w[i] = mpz_getlimbn(v.get_mpz_t(), i);
+  }
+  // plain := x_ / R mod n: the reduction half of Mul, since b = 1.
+  __attribute__((always_inline)) void Out(Word *plain) const {
+    Word t[L + 1];
+    for (int j = 0; j < L; ++j) t[j] = x_[j];
+    t[L] = 0;
+#pragma GCC unroll 4
+    for (int i = 0; i < L; ++i) {
+      const Word m = t[0] * ninv_;
+      Wide c = (static_cast<Wide>(m) * n_[0] + t[0]) >> 64;
+#pragma GCC unroll 4
+      for (int j = 1; j < L; ++j) {
+        c += static_cast<Wide>(m) * n_[j] + t[j];
+        t[j - 1] = static_cast<Word>(c);
+        c >>= 64;
+      }
+      c += t[L];
+      t[L - 1] = static_cast<Word>(c);
+      t[L] = static_cast<Word>(c >> 64);
+    }
+    Finish(plain, t);
+  }
+  // r := a b / R mod n (CIOS: multiply and reduce word by word); r may be a or b.
+  __attribute__((always_inline)) void Mul(Word *r, const Word *a, const Word *b) const {
+    Word t[L + 2] = {};
+#pragma GCC unroll 4
+    for (int i = 0; i < L; ++i) {
+      Wide c = 0;
+#pragma GCC unroll 4
+      for (int j = 0; j < L; ++j) {
+        c += static_cast<Wide>(a[j]) * b[i] + t[j];
+        t[j] = static_cast<Word>(c);
+        c >>= 64;
+      }
+      c += t[L];
+      t[L] = static_cast<Word>(c);
+      t[L + 1] = static_cast<Word>(c >> 64);
+      const Word m = t[0] * ninv_;
+      c = static_cast<Wide>(m) * n_[0] + t[0];
+      c >>= 64;
+#pragma GCC unroll 4
+      for (int j = 1; j < L; ++j) {
+        c += static_cast<Wide>(m) * n_[j] + t[j];
+        t[j - 1] = static_cast<Word>(c);
+        c >>= 64;
+      }
+      c += t[L];
+      t[L - 1] = static_cast<Word>(c);
+      t[L] = t[L + 1] + static_cast<Word>(c >> 64);
+    }
+    Finish(r, t);
+  }
+  // r := t mod n for t < 2n (L + 1 words): one conditional subtraction.
+  __attribute__((always_inline)) void Finish(Word *r, const Word *t) const {
+    Word d[L];
+    Word borrow = 0;
+    for (int j = 0; j < L; ++j) {
+      Wide s = static_cast<Wide>(t[j]) - n_[j] - borrow;
+      d[j] = static_cast<Word>(s);
+      borrow = static_cast<Word>(s >> 64) & 1;
+    }
+    const bool keep = t[L] == 0 && borrow;  // t < n
+    for (int j = 0; j < L; ++j) r[j] = keep ? t[j] : d[j];
+  }
+
+  Word n_[L], x_[L], ninv_;
+};
+
+// Calls body(stepper) with the fastest stepper for n (n >= 3, x < n).
+template <typename Body>
+auto WithStepper(const mpz_class &n, const mpz_class &x, Body body) {
+  if (mpz_odd_p(n.get_mpz_t()) && sizeof(mp_limb_t) == 8) {
+    switch (mpz_size(n.get_mpz_t())) {
+      case 1: { MontStepper<1> s(n, x); return body(s); }
+      case 2: { MontStepper<2> s(n, x); return body(s); }
+      case 3: { MontStepper<3> s(n, x); return body(s); }
+      case 4: { MontStepper<4> s(n, x); return body(s); }
+      default: break;
+    }
+  }
+  ModStepper s(n, x);
+  return body(s);
+}
+
 // The checks of both generators, in bbs.cpp: *bytes < 1 delivers nothing (d empty, the state
 // copied to newstate unchanged) and gives false; a count above QX_MAX_GENERATOR_BYTES, a modulus
 // below 3 or above QX_MAX_PRIME_BITS bits, or a state that is 0 or 1 mod n (a constant stream) is
@@ -76,8 +204,8 @@ bool GeneratorSetUp(const int32_t *bytes, const int32_t *state, const int32_t *m
 
 // Fills `count` bytes with `k` low bits per step of `step` (1 <= k <= 24), the first bit taken
 // into the lowest bit of the first byte.
-template <typename Step>
-std::string PackBits(size_t count, int k, ModStepper &s, Step step) {
+template <typename Stepper, typename Step>
+std::string PackBits(size_t count, int k, Stepper &s, Step step) {
   std::string out(count, '\0');
   const uint64_t mask = (uint64_t{1} << k) - 1;
   uint64_t acc = 0;

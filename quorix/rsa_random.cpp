@@ -21,10 +21,11 @@ int32_t QX_GENERATERSARANDOMBITS(int32_t *bytes, int32_t *seed, int32_t *e, int3
       if (ebits > static_cast<size_t>(QX_MAX_PRIME_BITS)) Fail(QX_ERR_SIZE);
       std::vector<bool> bits(ebits);
       for (size_t i = 0; i < ebits; ++i) bits[i] = mpz_tstbit(exponent.get_mpz_t(), ebits - 1 - i);
-      ModStepper s(m, x);
-      std::string out = PackBits(count, GeneratorBitsPerStep(m), s, [&] { s.Power(bits); });
-      SetBytes(d, std::move(out));
-      SetNum(newseed, s.Value());
+      WithStepper(m, x, [&](auto &s) {
+        std::string out = PackBits(count, GeneratorBitsPerStep(m), s, [&] { s.Power(bits); });
+        SetBytes(d, std::move(out));
+        SetNum(newseed, s.Value());
+      });
     }
     *bytes = static_cast<int32_t>(count);
     return 0;
