@@ -184,27 +184,38 @@ QX_API int32_t QX_GENERATERANDOM(int32_t *bits, int32_t *d);
    QX_ERR_ARGUMENT for *bits < 2 or above the cap. */
 QX_API int32_t QX_GENERATEPRIME(int32_t *bits, int32_t *rounds, int32_t *d);
 /* RSA key: n of exactly *bits bits (16 to QX_MAX_PRIME_BITS, written back), two distinct random
-   primes, e selected by *k as the Fermat number 2^(2^k) + 1 for k = 0..4 (3, 5, 17, 257, 65537)
-   and 65537 for any other k, d := e^-1 mod lcm(p - 1, q - 1). QX_ERR_ARGUMENT for a bit length
-   too small for a key. */
+   primes of about *bits / 2 bits each, e selected by *k as the Fermat number 2^(2^k) + 1 for
+   k = 0..4 (3, 5, 17, 257, 65537) and 65537 for any other k, d := e^-1 mod lcm(p - 1, q - 1).
+   So that e < n, keys of 16 and 17 bits take at most 257. Primes with gcd(e, p - 1) != 1 are
+   drawn again. QX_ERR_ARGUMENT for a bit length too small for a key (below 16) or above the cap. */
 QX_API int32_t QX_GENERATERSAKEYS(int32_t *bits, int32_t *k, int32_t *e, int32_t *d, int32_t *n);
 /* RSA generator: *bytes random bytes into d (1 to QX_MAX_GENERATOR_BYTES; written back with the
-   count delivered), from the state x in register seed: x := x^e mod n per step, the low
-   floor(log2(log2 n)) bits of each x taken; the final state goes to register newseed. */
+   count delivered), from the state x in register seed (taken mod n): x := x^e mod n per step, the
+   low floor(log2(log2 n)) bits of each x taken (at least 1), the first bit into the lowest bit of
+   the first byte; the final state goes to register newseed. A count below 1 delivers nothing:
+   0, d empty, newseed := seed, *bytes := 0. QX_ERR_ARGUMENT for n < 3, e < 2 or a state that is
+   0 or 1 mod n (each would give a constant stream); QX_ERR_SIZE for a count above the cap or n or
+   e beyond QX_MAX_PRIME_BITS bits. On a failure *bytes is left as it was. */
 QX_API int32_t QX_GENERATERSARANDOMBITS(int32_t *bytes, int32_t *seed, int32_t *e, int32_t *n,
                                         int32_t *d, int32_t *newseed);
-/* Blum-Blum-Shub set-up: r1 := n = p q of *bits bits (16 to QX_MAX_PRIME_BITS, written back) with
-   p = q = 3 mod 4, r2 := a random seed state x0 = s^2 mod n with gcd(s, n) = 1. *k is the count of
-   extra Miller-Rabin rounds for p and q (capped at 64). */
+/* Blum-Blum-Shub set-up: r1 := n = p q of exactly *bits bits (16 to QX_MAX_PRIME_BITS, written
+   back) with distinct primes p = q = 3 mod 4, r2 := a random seed state x0 = s^2 mod n with
+   gcd(s, n) = 1 and x0 > 1. *k is the count of Miller-Rabin rounds on top of a BPSW test for p
+   and q (below 0 runs none; capped at 64). QX_ERR_ARGUMENT for a bit length outside the range. */
 QX_API int32_t QX_INITBBS(int32_t *bits, int32_t *k, int32_t *r1, int32_t *r2);
-/* Blum-Blum-Shub: *bytes random bytes into d (written back with the count delivered) from the
-   state in register state and the modulus in register modulus: x := x^2 mod n per step, taking
-   the lowest bit (*multibit = 0) or the low floor(log2(log2 n)) bits (*multibit = 1) of each x;
-   the final state goes to register newstate. */
+/* Blum-Blum-Shub: *bytes random bytes into d (1 to QX_MAX_GENERATOR_BYTES; written back with the
+   count delivered) from the state in register state (taken mod n) and the modulus in register
+   modulus: x := x^2 mod n per step, taking the lowest bit (*multibit = 0) or the low
+   floor(log2(log2 n)) bits, at least 1 (*multibit any other value; 6 for a 128-bit n), of each x,
+   the first bit into the lowest bit of the first byte; the final state goes to register newstate.
+   A count below 1 delivers nothing: 0, d empty, newstate := state, *bytes := 0. QX_ERR_ARGUMENT
+   for n < 3 or a state that is 0 or 1 mod n; QX_ERR_SIZE for a count above the cap or n beyond
+   QX_MAX_PRIME_BITS bits. On a failure *bytes is left as it was. */
 QX_API int32_t QX_GENERATEBBSRANDOMBITS(int32_t *bytes, int32_t *multibit, int32_t *state,
                                         int32_t *modulus, int32_t *d, int32_t *newstate);
-/* Diffie-Hellman parameters: p := a safe prime 2q + 1 of exactly *bits bits (16 to
-   QX_MAX_PRIME_BITS, written back), g := a generator of the subgroup of order q (the squares). */
+/* Diffie-Hellman parameters: p := a safe prime 2q + 1 (q prime) of exactly *bits bits (16 to
+   4096, written back; 1024 bits take about a second, 4096 minutes), g := 4, which generates the
+   subgroup of order q (the squares). QX_ERR_ARGUMENT for a bit length outside the range. */
 QX_API int32_t QX_DH_GENPARAMS(int32_t *bits, int32_t *p, int32_t *g);
 /* Sets the trial-division table of QX_ISPRIME_DIV to the first *count primes (1 to
    QX_MAX_PRIME_TABLE). */
@@ -212,11 +223,13 @@ QX_API int32_t QX_READPRIMES(int32_t *count);
 
 /* ---- Ciphers and digests ---- */
 
-/* d := x ^ e mod n. 0; 2 when x >= n; any length of x is accepted. */
+/* d := x ^ e mod n. 0; 2 when x >= n; any length of x is accepted. QX_ERR_ARGUMENT for n < 2;
+   QX_ERR_SIZE for n or e beyond QX_MAX_PRIME_BITS bits. */
 QX_API int32_t QX_ENCRYPT_RSA(int32_t *x, int32_t *e, int32_t *n, int32_t *d);
-/* d := x ^ dk mod n. 0; 2 when x >= n. */
+/* d := x ^ dk mod n. 0; 2 when x >= n. The same limits as QX_ENCRYPT_RSA. */
 QX_API int32_t QX_DECRYPT_RSA(int32_t *x, int32_t *dk, int32_t *n, int32_t *d);
-/* d := IV || AES-CBC(PKCS#7(x)); an empty iv register gives a fresh random IV.
+/* d := IV || AES-CBC(PKCS#7(x)); an empty iv register gives a fresh random IV from the operating
+   system's generator. Key, IV and x are the registers' exact bytes; any x, the empty one included.
    0; 1 key not 16, 24 or 32 bytes; 2 IV neither empty nor 16 bytes. */
 QX_API int32_t QX_ENCRYPT_AES_CBC(int32_t *x, int32_t *key, int32_t *iv, int32_t *d);
 /* The inverse of QX_ENCRYPT_AES_CBC. 0; 1 bad key length; 2 length not a multiple of 16 or
@@ -230,18 +243,24 @@ QX_API int32_t QX_DECRYPT_AES_ECB(int32_t *x, int32_t *key, int32_t *d);
    than 16 bytes gives 2). 0; 1 bad key length; 2 block longer than 16 bytes. */
 QX_API int32_t QX_ENCRYPT_AES_1BLOCK(int32_t *x, int32_t *key, int32_t *d);
 QX_API int32_t QX_DECRYPT_AES_1BLOCK(int32_t *x, int32_t *key, int32_t *d);
-/* RC4 with the first *count keystream bytes dropped (0 to 2^24). Key of 1 to 256 bytes:
-   0; 1 bad key length. */
+/* RC4 with the first *count keystream bytes dropped (0 to 2^24; QX_ERR_ARGUMENT otherwise) on
+   the exact bytes of x; d has x's length. Key of 1 to 256 bytes: 0; 1 bad key length. */
 QX_API int32_t QX_ENCRYPT_ARC4(int32_t *x, int32_t *key, int32_t *d, int32_t *count);
 QX_API int32_t QX_DECRYPT_ARC4(int32_t *x, int32_t *key, int32_t *d, int32_t *count);
-/* pub := g ^ priv mod p. 0; 1 when priv is not in 1..p-2; 2 when g is not in 2..p-2; 3 when p < 5. */
+/* pub := g ^ priv mod p. 0; 1 when priv is not in 1..p-2; 2 when g is not in 2..p-2; 3 when p < 5
+   (an empty register is zero), checked in the order 3, 1, 2. QX_ERR_SIZE for p beyond
+   QX_MAX_PRIME_BITS bits. */
 QX_API int32_t QX_DH_STEP1(int32_t *p, int32_t *g, int32_t *priv, int32_t *pub);
-/* shared := other ^ priv mod p. 0; 1 priv not in 1..p-2; 2 other not in 2..p-2; 3 p < 5. */
+/* shared := other ^ priv mod p. 0; 1 priv not in 1..p-2; 2 other not in 2..p-2; 3 p < 5. As
+   QX_DH_STEP1. */
 QX_API int32_t QX_DH_STEP2(int32_t *p, int32_t *other, int32_t *priv, int32_t *shared);
 /* d := SHA-256 of the stored bytes of s, first digest byte first (32 bytes). */
 QX_API int32_t QX_HASH_SHA_256(int32_t *s, int32_t *d);
 
-/* ---- Self-tests: the count of published known-answer vectors that fail ---- */
+/* ---- Self-tests: the count of published known-answer vectors that fail ----
+   AES: FIPS-197 appendix C and SP 800-38A ECB and CBC, through the padded modes; ARC4: RFC 6229
+   at offsets 0 to 4096; SHA-1 and SHA-256: FIPS 180-2 (the million-'a' message included) and the
+   896-bit NIST example; MD5: the RFC 1321 suite. */
 
 QX_API int32_t QX_CHECKTESTVECTORS_AES(void);
 QX_API int32_t QX_CHECKTESTVECTORS_ARC4(void);
