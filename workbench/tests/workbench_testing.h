@@ -93,10 +93,11 @@ class WorkbenchTest : public ::testing::Test {
       if (line.rfind("ask", 0) == 0) asks.push_back(line);
     return asks;
   }
+  // A masked box shows (and the transcript writes) one '*' per typed character.
   static std::string AskLine(const std::string &prompt, const std::string &default_text, const std::string &answer,
                              bool masked = false) {
     return std::string(masked ? "ask* " : "ask ") + Quote(wb::kDefaultCaption) + " " + Quote(prompt) + " " +
-           Quote(default_text) + " -> " + Quote(answer);
+           Quote(default_text) + " -> " + Quote(masked ? std::string(answer.size(), '*') : answer);
   }
   // Position of the first transcript line equal to line, from `from` on; -1 when there is none.
   int Find(const std::string &line, int from = 0) const {
