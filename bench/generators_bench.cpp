@@ -1,0 +1,148 @@
+// generators_bench.cpp  Random primes, RSA keys and safe-prime Diffie-Hellman parameters: the
+// library's generators against what a GMP user writes (mpz_nextprime from a random start) and
+// against Nettle's RSA key generation. The times are heavy-tailed, so every row is a mean over a
+// fixed number of runs.
+#include <nettle/rsa.h>
+#include <sys/random.h>
+
+#include "bench_util.h"
+
+namespace qxb {
+namespace {
+
+gmp_randclass &Rng() {
+  static gmp_randclass rng(gmp_randinit_mt);
+  static bool seeded = [] {
+    rng.seed(4242);
+    return true;
+  }();
+  (void)seeded;
+  return rng;
+}
+
+// A random number of exactly `bits` bits with the top two bits set (so a product of two has the
+// full length), odd.
+mpz_class Start(int bits, int top_bits) {
+  mpz_class z = Rng().get_z_bits(bits);
+  for (int i = 1; i <= top_bits; ++i) mpz_setbit(z.get_mpz_t(), bits - i);
+  mpz_setbit(z.get_mpz_t(), 0);
+  return z;
+}
+
+// A prime of exactly `bits` bits: GMP's next prime after a random start (BPSW plus one
+// Miller-Rabin round, as GMP 6.2 tests), redrawn when it runs past the length.
+mpz_class GmpPrime(int bits, int top_bits = 1) {
+  for (;;) {
+    mpz_class p = Start(bits, top_bits);
+    mpz_nextprime(p.get_mpz_t(), p.get_mpz_t());
+    if (mpz_sizeinbase(p.get_mpz_t(), 2) == static_cast<size_t>(bits)) return p;
+  }
+}
+
+// An RSA key as a GMP user makes one: two primes of half the length, e = 65537 prime to p - 1
+// and q - 1, d the inverse of e modulo lcm(p - 1, q - 1).
+void GmpRsaKey(int bits, mpz_class &n, mpz_class &d) {
+  const mpz_class e = 65537;
+  for (;;) {
+    mpz_class p = GmpPrime(bits - bits / 2, 2), q = GmpPrime(bits / 2, 2);
+    if (p == q) continue;
+    mpz_class p1 = p - 1, q1 = q - 1, l;
+    mpz_lcm(l.get_mpz_t(), p1.get_mpz_t(), q1.get_mpz_t());
+    if (mpz_invert(d.get_mpz_t(), e.get_mpz_t(), l.get_mpz_t()) == 0) continue;
+    n = p * q;
+    if (mpz_sizeinbase(n.get_mpz_t(), 2) == static_cast<size_t>(bits)) return;
+  }
+}
+
+// A safe prime p = 2q + 1 as a GMP user finds one: q walks through GMP's next primes from a random
+// start, each 2q + 1 tested; neither number sieves the other.
+mpz_class GmpSafePrime(int bits) {
+  for (;;) {
+    mpz_class q = Start(bits - 1, 1);
+    for (;;) {
+      mpz_nextprime(q.get_mpz_t(), q.get_mpz_t());
+      if (mpz_sizeinbase(q.get_mpz_t(), 2) != static_cast<size_t>(bits - 1)) break;
+      mpz_class p = 2 * q + 1;
+      if (mpz_probab_prime_p(p.get_mpz_t(), 1) != 0) return p;
+    }
+  }
+}
+
+void NettleRandom(void *, size_t length, uint8_t *dst) {
+  while (length > 0) {
+    ssize_t got = getrandom(dst, length, 0);
+    if (got <= 0) continue;
+    dst += got;
+    length -= static_cast<size_t>(got);
+  }
+}
+
+void Row(const std::string &name, int iterations, std::function<void(benchmark::State &)> fn) {
+  benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMillisecond)->Iterations(iterations);
+}
+
+}  // namespace
+
+void RegisterGenerators() {
+  for (int bits : {256, 512, 1024, 2048}) {
+    const int runs = bits >= 2048 ? Runs(20, 5) : Runs(40, 10);
+    const std::string b = std::to_string(bits);
+    // One extra Miller-Rabin round, the same work after BPSW as GMP's next-prime test.
+    Row("prime/" + b + "/qx", runs, [bits](benchmark::State &s) {
+      int32_t n = bits, rounds = 1, d = 9;
+      for (auto _ : s) {
+        n = bits;
+        if (!Ok(s, QX_GENERATEPRIME(&n, &rounds, &d), "QX_GENERATEPRIME")) break;
+      }
+    });
+    Row("prime/" + b + "/gmp", runs, [bits](benchmark::State &s) {
+      for (auto _ : s) benchmark::DoNotOptimize(GmpPrime(bits));
+    });
+  }
+  for (int bits : {512, 1024, 2048}) {
+    const int runs = bits >= 2048 ? Runs(20, 5) : Runs(40, 10);
+    const std::string b = std::to_string(bits);
+    // k = 5 selects e = 65537, as the testbench's file generator asks.
+    Row("rsakey/" + b + "/qx", runs, [bits](benchmark::State &s) {
+      int32_t n = bits, k = 5, e = 1, d = 2, m = 3;
+      for (auto _ : s) {
+        n = bits;
+        if (!Ok(s, QX_GENERATERSAKEYS(&n, &k, &e, &d, &m), "QX_GENERATERSAKEYS")) break;
+      }
+    });
+    Row("rsakey/" + b + "/gmp", runs, [bits](benchmark::State &s) {
+      mpz_class n, d;
+      for (auto _ : s) GmpRsaKey(bits, n, d);
+    });
+    Row("rsakey/" + b + "/nettle", runs, [bits](benchmark::State &s) {
+      for (auto _ : s) {
+        rsa_public_key pub;
+        rsa_private_key key;
+        rsa_public_key_init(&pub);
+        rsa_private_key_init(&key);
+        mpz_set_ui(pub.e, 65537);
+        if (!rsa_generate_keypair(&pub, &key, nullptr, NettleRandom, nullptr, nullptr, bits, 0))
+          s.SkipWithError("rsa_generate_keypair failed");
+        rsa_public_key_clear(&pub);
+        rsa_private_key_clear(&key);
+      }
+    });
+  }
+  for (int bits : {256, 512, 768, 1024}) {
+    const std::string b = std::to_string(bits);
+    Row("dhparams/" + b + "/qx", Runs(20, 5), [bits](benchmark::State &s) {
+      int32_t n = bits, p = 1, g = 2;
+      for (auto _ : s) {
+        n = bits;
+        if (!Ok(s, QX_DH_GENPARAMS(&n, &p, &g), "QX_DH_GENPARAMS")) break;
+      }
+    });
+    // The unsieved search takes seconds at 512 bits and minutes from 768 on: small sizes only.
+    if (bits <= 512)
+      Row("dhparams/" + b + "/gmp", bits == 512 ? Runs(5, 2) : Runs(20, 5), [bits](benchmark::State &s) {
+        for (auto _ : s) benchmark::DoNotOptimize(GmpSafePrime(bits));
+      });
+  }
+}
+
+}  // namespace qxb
