@@ -1,5 +1,6 @@
 // panel.cpp  The operation catalogue, the parameter panel it lays out, the two buttons that fill or
 // empty the parameter boxes, and the two displays of a calculation's outcome.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ void Show(int id, bool visible) { qx::CurrentPlatform().ShowControl(id, visible)
 const char *const kDefaultLabelA = "Parameter 'a'";
 const char *const kDefaultLabelB = "Parameter 'b'";
 const char *const kDefaultLabelC = "Parameter 'c'";
+
+// The elapsed time as the time label shows it: to the clock's millisecond, so that the difference of
+// two readings shows no stray binary digits (" .001", not " .00099999998928979").
+std::string ElapsedText(double start) {
+  return qx::NumberToText(std::round(qx::ElapsedSince(start) * 1000.0) / 1000.0);
+}
 
 }  // namespace
 
@@ -113,14 +120,14 @@ void ClearParameters() {
 }
 
 void FinishVerdict(double start) {
-  Set(kTimeLabel, qx::NumberToText(qx::ElapsedSince(start)));
+  Set(kTimeLabel, ElapsedText(start));
   Set(kResultCaption, "Result");
   Set(kStatusLine, "");
 }
 
 void ShowResultRegister(double start) {
   // The time is fixed before the decimal conversion, which is not counted.
-  Set(kTimeLabel, qx::NumberToText(qx::ElapsedSince(start)));
+  Set(kTimeLabel, ElapsedText(start));
   Set(kStatusLine, "Preparing result");
   Set(kResultBox, "Preparing result to display. May take a while...");
   // Let these texts be painted before a conversion that can take long for big numbers.

@@ -134,14 +134,27 @@ TEST_F(Panel, ResultDisplayOrderAndDigitCount) {
   EXPECT_LT(preparing, result);
 }
 
-// Elapsed times never go negative: a calculation across midnight shows its real duration.
-TEST_F(Panel, ElapsedTimeAcrossMidnight) {
-  p.SetClock(86399.75, 0.25);  // the second reading is 0.0 of the next day
-  Calc("a = 0?", "0");
-  Run();
-  EXPECT_EQ(Text(wb::kResultBox), "a = 0");
-  EXPECT_EQ(Text(wb::kTimeLabel), " .25");
-  EXPECT_EQ(Text(wb::kResultCaption), "Result");
+// Elapsed times never go negative: a calculation across midnight shows its real duration. They are
+// shown to the clock's millisecond, without the binary noise of subtracting two readings.
+TEST_F(Panel, ElapsedTimes) {
+  const struct {
+    double start, per_reading;
+    const char *shown;
+  } cases[] = {{86399.75, 0.25, " .25"},  // the second reading is 0.0 of the next day
+               {50000.122, 0.001, " .001"},
+               {3599.5, 2.125, " 2.125"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.start);
+    qx::ScriptedPlatform run;
+    qx::SetCurrentPlatform(&run);
+    run.SetClock(c.start, c.per_reading);
+    run.Select(wb::kOperationList, "a = 0?");
+    run.Click(wb::kCalculateButton);
+    ASSERT_EQ(wb::WorkbenchMain(), 0);
+    EXPECT_EQ(run.ControlTextOf(wb::kResultBox), "a = 0");
+    EXPECT_EQ(run.ControlTextOf(wb::kTimeLabel), c.shown);
+  }
+  qx::SetCurrentPlatform(&p);
 }
 
 }  // namespace
