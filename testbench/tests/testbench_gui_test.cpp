@@ -1,0 +1,144 @@
+// testbench_gui_test.cpp  The real testbench program on the wx platform under Xvfb: its window and
+// controls where the dialog units put them, what the screen shows there, a short battery and a
+// random-data file, and how it ends.
+#include <gtest/gtest.h>
+#include <wx/image.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "testbench.h"
+#include "wx_testing.h"
+
+namespace {
+
+using qx::wxtest::BoxAction;
+using qx::wxtest::Ms;
+using qx::wxtest::Program;
+using qx::wxtest::Rect;
+
+std::string Shot(const char *name) { return std::string(QX_SCREENSHOT_DIR) + "/" + name; }
+
+bool EndsWith(const std::string &text, const std::string &end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST(TestbenchGui, WindowControlsAndPixelsFollowTheDialogUnits) {
+  Program program(TestbenchMain);
+  ASSERT_TRUE(program.WaitForMainDialog());
+  const qx::wxtest::WindowInfo dialog = program.MainDialog();
+  EXPECT_EQ(dialog.title, "QUORIX - Testbench V1.03");
+  EXPECT_TRUE(dialog.shown);
+  EXPECT_FALSE(dialog.resizable);
+  EXPECT_TRUE(dialog.minimize_box && dialog.maximize_box && dialog.system_menu);
+  const Rect outer = dialog.DialogUnitsToPixels(151, 114, 282, 189);
+  EXPECT_EQ(dialog.client.w, outer.w);
+  EXPECT_EQ(dialog.client.h, outer.h);
+  EXPECT_EQ(dialog.frame.x, outer.x);  // not centred: placed at (151, 114) from the screen's corner
+  EXPECT_EQ(dialog.frame.y, outer.y);
+
+  const qx::DialogSpec spec = TestbenchDialogSpec();
+  std::vector<int> ids;
+  for (const qx::ControlSpec &c : spec.controls) ids.push_back(c.id);
+  EXPECT_EQ(program.ControlIds(), ids);
+  for (const qx::ControlSpec &c : spec.controls) {
+    SCOPED_TRACE(c.id);
+    const qx::wxtest::ControlInfo info = program.Control(c.id);
+    ASSERT_TRUE(info.exists);
+    EXPECT_EQ(info.rect, program.DialogUnitsToPixels(c.x, c.y, c.w, c.h));
+    EXPECT_TRUE(info.visible);
+    EXPECT_EQ(info.kind, c.kind);
+    EXPECT_FALSE(info.HasStyle("default"));
+    if (c.kind == qx::ControlKind::Label) {
+      EXPECT_EQ(info.text, c.text);
+      for (const char *style : {"centre", "vcentre", "sunken"}) EXPECT_TRUE(info.HasStyle(style)) << style;
+    }
+    if (c.kind == qx::ControlKind::Button) EXPECT_EQ(info.text, c.text);
+  }
+  const qx::wxtest::ControlInfo log = program.Control(kLogPane);
+  // (GTK's multi-line edit brings its own scroll bars; the harness has no word for them.)
+  for (const char *style : {"multiline", "dontwrap", "sunken"}) EXPECT_TRUE(log.HasStyle(style)) << style;
+  EXPECT_FALSE(log.HasStyle("readonly"));
+  EXPECT_TRUE(program.WaitForText(kLogPane, [](const std::string &t) {
+    return t == "\r\nTestprogram for QUORIX.dll\r\nLarge Operand Arithmetic and Ciphers library\r\n" +
+                    std::string(40, '-') + "\r\nVersion of loaded QUORIX.dll: 1.03";
+  }));
+
+  // Escape does nothing.
+  program.PressEscape();
+  EXPECT_TRUE(program.MainDialog().shown);
+  EXPECT_FALSE(program.WaitForExit(Ms(200)).has_value());
+
+  const std::string path = Shot("testbench.png");
+  ASSERT_TRUE(program.SaveScreenshot(path));
+  std::printf("screenshot of the testbench: %s\n", path.c_str());
+  wxImage image;
+  ASSERT_TRUE(program.RunOnGuiThread([&] {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    image.LoadFile(path, wxBITMAP_TYPE_PNG);
+  }));
+  ASSERT_TRUE(image.IsOk());
+  ASSERT_EQ(image.GetWidth(), dialog.client.w);
+  ASSERT_EQ(image.GetHeight(), dialog.client.h);
+  auto pixel = [&](int du_x, int du_y) {
+    Rect at = program.DialogUnitsToPixels(du_x, du_y, 0, 0);
+    return std::vector<int>{image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y), image.GetBlue(at.x, at.y)};
+  };
+  // Where no control is, the dialog's background shows: left of the battery button, in the
+  // margins beside the log pane.
+  const std::vector<int> background = pixel(40, 30);
+  EXPECT_EQ(pixel(3, 130), background);
+  EXPECT_EQ(pixel(279, 130), background);
+  EXPECT_EQ(pixel(140, 185), background);  // below the log pane
+  // The log pane's empty lower part is the edit's own background.
+  EXPECT_NE(pixel(100, 165), background);
+  // The buttons and labels draw over the background inside their rectangles.
+  for (int id : {kBatteryLabel, kBatteryButton, kFileLabel, kBbsButton, kRsaButton}) {
+    Rect r = program.Control(id).rect;
+    int differing = 0;
+    for (int y = r.y; y < r.y + r.h; ++y)
+      for (int x = r.x; x < r.x + r.w; ++x)
+        differing += std::vector<int>{image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)} != background;
+    EXPECT_GT(differing, r.w * r.h / 50) << id;
+  }
+  program.CloseMainDialog();
+  EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+TEST(TestbenchGui, ABatteryAndAFileRunAndTheCloseBoxEndsTheProgram) {
+  tbtest::TempCwd cwd;
+  Program program(TestbenchMain);
+  ASSERT_TRUE(program.WaitForMainDialog());
+  ASSERT_TRUE(program.Click(kBatteryButton));
+  auto box = program.AnswerNextBox(BoxAction::Ok, "0");
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->window.title, "QUORIX - Testbench V1.03");
+  EXPECT_EQ(box->text, "For how long do you want to perform tests (in minutes):");
+  EXPECT_EQ(box->edit_text, "1");
+  EXPECT_TRUE(program.WaitForText(
+      kLogPane, [](const std::string &t) { return EndsWith(t, "\r\n---------------------------"); }, Ms(60000)));
+  ASSERT_TRUE(program.WaitForIdle());
+  std::vector<std::string> lines = tbtest::SplitLog(program.Control(kLogPane).text);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3], " 42 tests done,  0 errors");
+  EXPECT_EQ(lines[lines.size() - 2], "GlobalError: 0");
+  EXPECT_FALSE(program.PointerIsBusy());
+
+  ASSERT_TRUE(program.Click(kBbsButton));
+  for (const char *answer : {"128", "y", "2"}) ASSERT_TRUE(program.AnswerNextBox(BoxAction::Ok, answer).has_value());
+  EXPECT_TRUE(program.WaitForText(kLogPane, [](const std::string &t) {
+    return EndsWith(t, "\r\nData was generated...\r\n---------------------------");
+  }));
+  ASSERT_TRUE(program.WaitForIdle());
+  EXPECT_EQ(std::filesystem::file_size(cwd.Dir() / "BBS.txt"), 2000u);
+  ASSERT_TRUE(program.SaveScreenshot(Shot("testbench_after_runs.png")));
+
+  program.CloseMainDialog();
+  EXPECT_EQ(program.WaitForExit(), 0);
+  EXPECT_FALSE(program.MainDialog().exists);
+}
+
+}  // namespace
