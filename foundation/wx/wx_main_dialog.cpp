@@ -68,8 +68,9 @@ MainDialog::MainDialog(const DialogSpec &spec, Events events)
     if (control && (control->spec.style & kNotify)) events_.command(event.GetId(), kSelChange);
   });
   Bind(wxEVT_TEXT, &MainDialog::OnText, this);
-  // Controls keep their table geometry: no filling of the client area by a lone child.
-  Bind(wxEVT_SIZE, [](wxSizeEvent &) {});
+  // Controls keep their table geometry: auto layout without a sizer keeps a lone child from
+  // being stretched over the client area.
+  SetAutoLayout(true);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent &) { events_.close(); });
   Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent &event) {
     if (event.GetKeyCode() != WXK_ESCAPE) event.Skip();
@@ -143,7 +144,9 @@ void MainDialog::PlaceLabelText(Control &control) {
   label->SetLabel(wxtext::LabelForm(control.text));
   if (control.spec.style & kVCentre) {
     // GTK draws a label's text at its top: centre a text-high label inside the frame.
-    const int height = std::min(area.GetHeight(), label->GetBestSize().GetHeight());
+    const wxString shown = label->GetLabelText();
+    const int lines = 1 + static_cast<int>(shown.Freq('\n'));
+    const int height = std::min(area.GetHeight(), lines * label->GetTextExtent("Xg").GetHeight());
     label->SetSize(0, (area.GetHeight() - height) / 2, area.GetWidth(), height);
   } else {
     label->SetSize(0, 0, area.GetWidth(), area.GetHeight());

@@ -2,9 +2,6 @@
 // the test's thread through calls carried over to the GUI thread.
 #include "wx_testing.h"
 
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/statbmp.h>
 #include <wx/utils.h>
@@ -20,6 +17,10 @@
 #include "wx_gui_thread.h"
 #include "wx_platform_impl.h"
 #include "wx_text.h"
+
+// After wx: Xlib's macros (Status, Bool, ...) would clash with wx's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace qx::wxtest {
 namespace {
@@ -141,16 +142,51 @@ ControlInfo DescribeWindowControl(wxWindow *window, wxStaticText *inner_label) {
   return info;
 }
 
+int Shift(unsigned long mask) {
+  int shift = 0;
+  while (mask && !(mask & 1)) {
+    mask >>= 1;
+    ++shift;
+  }
+  return shift;
+}
+
+int IgnoreXError(Display *, XErrorEvent *) { return 0; }
+
+// Copies the window's rectangle of the screen as the X server shows it now (wxScreenDC keeps an
+// old copy of the screen on GTK 3, so the server is asked directly).
 bool Screenshot(wxTopLevelWindow *window, const std::string &path) {
   if (!window || !window->IsShown()) return false;
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  const wxRect rect = window->GetScreenRect();
-  wxBitmap bitmap(rect.width, rect.height, 24);
-  wxMemoryDC memory(bitmap);
-  wxScreenDC screen;
-  memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-  memory.SelectObject(wxNullBitmap);
-  return bitmap.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+  Display *display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  const int screen = DefaultScreen(display);
+  wxRect rect = window->GetScreenRect();
+  rect.Intersect(wxRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)));
+  XImage *image = nullptr;
+  if (!rect.IsEmpty()) {
+    auto previous = XSetErrorHandler(IgnoreXError);
+    image = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, rect.width,
+                      rect.height, AllPlanes, ZPixmap);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+  }
+  bool saved = false;
+  if (image) {
+    wxImage copy(rect.width, rect.height);
+    const int red = Shift(image->red_mask), green = Shift(image->green_mask),
+              blue = Shift(image->blue_mask);
+    for (int y = 0; y < rect.height; ++y)
+      for (int x = 0; x < rect.width; ++x) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        copy.SetRGB(x, y, (pixel & image->red_mask) >> red, (pixel & image->green_mask) >> green,
+                    (pixel & image->blue_mask) >> blue);
+      }
+    XDestroyImage(image);
+    saved = copy.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+  }
+  XCloseDisplay(display);
+  return saved;
 }
 
 }  // namespace
@@ -455,20 +491,34 @@ bool Program::BoxOpen() {
 
 namespace {
 
-// Lets the window paint what it shows, then copies it from the screen.
+// Lets the window paint what it shows (a wx-drawn paint of its client area after a refresh,
+// then time for the native controls), then copies it from the screen.
 bool CaptureAfterPaint(const std::function<wxTopLevelWindow *()> &window, const std::string &path) {
-  for (int round = 0; round < 3; ++round) {
+  auto paints = std::make_shared<std::atomic<int>>(0);
+  auto on_paint = [paints](wxPaintEvent &event) {
+    ++*paints;
+    event.Skip();
+  };
+  for (int round = 0; round < 2; ++round) {
+    const int before = *paints;
     wxgui::Call([&] {
       if (wxTopLevelWindow *top = window()) {
+        if (round == 0) top->Bind(wxEVT_PAINT, on_paint);
         top->Raise();
         top->Refresh();
-        top->Update();
       }
     }, kDefaultTimeout);
-    std::this_thread::sleep_for(Ms(100));
+    // The first show of a window can wait for the desktop's answer about its frame.
+    const auto deadline = Clock::now() + Ms(5000);
+    while (*paints == before && Clock::now() < deadline) std::this_thread::sleep_for(kPoll);
+    std::this_thread::sleep_for(Ms(150));
   }
   bool saved = false;
-  wxgui::Call([&] { saved = Screenshot(window(), path); }, kDefaultTimeout);
+  wxgui::Call([&] {
+    wxTopLevelWindow *top = window();
+    if (top) top->Unbind(wxEVT_PAINT, on_paint);
+    saved = Screenshot(top, path);
+  }, kDefaultTimeout);
   return saved;
 }
 
