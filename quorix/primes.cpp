@@ -14,21 +14,24 @@ namespace {
 
 // Numbers above these sizes are refused (QX_ERR_SIZE) unless a cheap test already shows them
 // composite: a modular power at kMaxTestBits takes about a second, and FLINT's proof (APR-CL) takes
-// about a minute at kMaxProofBits (617 digits) and grows with the fourth power of the size beyond.
+// some seconds at 1000 bits, half a minute at kMaxProofBits (462 digits) and grows with about the
+// fourth power of the size beyond.
 constexpr size_t kMaxTestBits = 65536;
-constexpr size_t kMaxProofBits = 2048;
+constexpr size_t kMaxProofBits = 1536;
 
-// The first `count` primes, by a sieve up to a bound that holds them (Rosser: p_n < n (ln n + ln ln n)).
+// The first `count` primes, by a sieve of the odd numbers up to a bound that holds them
+// (Rosser: p_n < n (ln n + ln ln n) for n >= 6).
 std::vector<uint32_t> FirstPrimes(int32_t count) {
   double n = count;
   uint32_t bound = count < 6 ? 15 : static_cast<uint32_t>(n * (std::log(n) + std::log(std::log(n)))) + 1;
-  std::vector<bool> composite(bound + 1);
-  std::vector<uint32_t> primes;
+  std::vector<uint8_t> composite(bound / 2 + 1);  // index i stands for 2 i + 1
+  std::vector<uint32_t> primes{2};
   primes.reserve(static_cast<size_t>(count));
-  for (uint32_t i = 2; i <= bound && primes.size() < static_cast<size_t>(count); ++i) {
+  for (uint32_t i = 1; 2 * i + 1 <= bound && primes.size() < static_cast<size_t>(count); ++i) {
     if (composite[i]) continue;
-    primes.push_back(i);
-    for (uint64_t j = static_cast<uint64_t>(i) * i; j <= bound; j += i) composite[j] = true;
+    uint64_t p = 2 * i + 1;
+    primes.push_back(static_cast<uint32_t>(p));
+    for (uint64_t j = p * p / 2; j < composite.size(); j += p) composite[j] = 1;
   }
   if (primes.size() != static_cast<size_t>(count)) Fail(QX_ERR_INTERNAL);
   return primes;

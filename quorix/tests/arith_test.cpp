@@ -97,7 +97,9 @@ TEST(Arithmetic, DestinationMayBeAnySource) {
       ASSERT_EQ(k.call(k.src, d), 0) << "destination " << d;
       EXPECT_EQ(HexOf(qx::GetReg(d)), HexOf(expected)) << "destination " << d;
       for (int r = 0; r < 3; ++r) {
-        if (11 + r != d) EXPECT_EQ(qx::GetReg(11 + r), sources[r]) << "source " << 11 + r;
+        if (11 + r != d) {
+          EXPECT_EQ(qx::GetReg(11 + r), sources[r]) << "source " << 11 + r;
+        }
       }
     }
   }

@@ -1,0 +1,267 @@
+// primes_test.cpp  Primality tests on known primes, Carmichael numbers and strong pseudoprimes,
+// against naive trial division; the prime table; random numbers and primes of exact bit lengths.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "qx_test_util.h"
+
+namespace {
+
+using qxt::LeBytes;
+
+// 2^k - 1 as stored bytes.
+std::string Mersenne(int k) {
+  std::string s(static_cast<size_t>((k + 7) / 8), '\xff');
+  if (k % 8) s.back() = static_cast<char>((1 << (k % 8)) - 1);
+  return s;
+}
+
+std::string Small(uint64_t v) {
+  std::string s;
+  for (; v; v >>= 8) s.push_back(static_cast<char>(v & 0xff));
+  return s;
+}
+
+bool NaivePrime(uint64_t n) {
+  if (n < 2) return false;
+  for (uint64_t p = 2; p * p <= n; ++p) {
+    if (n % p == 0) return false;
+  }
+  return true;
+}
+
+int32_t Div(const std::string &n) { qx::PutReg(n, 1); return qx::Call(QX_ISPRIME_DIV, 1); }
+int32_t Slow(const std::string &n) { qx::PutReg(n, 1); return qx::Call(QX_ISPRIME_SLOW, 1); }
+int32_t Fermat(const std::string &n, int32_t rounds) { qx::PutReg(n, 1); return qx::Call(QX_ISPRIME_F, rounds, 1); }
+int32_t Rabin(const std::string &n, int32_t rounds) { qx::PutReg(n, 1); return qx::Call(QX_ISPRIME_RB, rounds, 1); }
+
+// Every test agrees with trial division below 3000 (Carmichael numbers 561 ... 2821 included; the
+// Fermat test gets enough rounds to meet a base that shares a factor).
+TEST(Primality, SmallNumbersAgreeWithTrialDivision) {
+  for (uint64_t n = 0; n < 3000; ++n) {
+    const int32_t expected = NaivePrime(n) ? 1 : 0;
+    ASSERT_EQ(Div(Small(n)), expected) << n;
+    ASSERT_EQ(Slow(Small(n)), expected) << n;
+    ASSERT_EQ(Rabin(Small(n), 30), expected) << n;
+    ASSERT_EQ(Fermat(Small(n), 200), expected) << n;
+  }
+  // Stored high zero bytes do not change the number.
+  EXPECT_EQ(Slow(std::string("\x07\x00\x00", 3)), 1);
+}
+
+TEST(Primality, KnownPrimesAndComposites) {
+  struct Case {
+    const char *name;
+    std::string n;
+    int32_t prime;
+  };
+  const Case cases[] = {
+      {"2^31-1", Mersenne(31), 1},
+      {"2^61-1", Mersenne(61), 1},
+      {"2^64-59", LeBytes("ffffffffffffffc5"), 1},
+      {"2^64+13", LeBytes("1000000000000000d"), 1},
+      {"2^89-1", Mersenne(89), 1},
+      {"2^127-1", Mersenne(127), 1},
+      {"2^521-1", Mersenne(521), 1},
+      {"100-digit prime", LeBytes("fb384728376ae45f7b7beb188a319c3fee2a15929993cca504837a86d597476189975a3adb3254a94b7"), 1},
+      {"41041 (Carmichael)", Small(41041), 0},
+      {"825265 (Carmichael)", Small(825265), 0},
+      {"Chernick Carmichael of 71 bits", LeBytes("51054959703164f2e1"), 0},
+      {"3215031751 (strong pseudoprime to 2, 3, 5, 7)", Small(3215031751u), 0},
+      {"3825123056546413051 (strong pseudoprime to 2 .. 23)", LeBytes("351591274f9af9fb"), 0},
+      {"(2^61-1)^2", LeBytes("3fffffffffffffff0000000000000001"), 0},
+      {"2^127+1", LeBytes("80000000000000000000000000000001"), 0},
+      {"(2^89-1)(2^127-1)", LeBytes("1ffffffffffffffffffffffff7fffffffffffffffffffffffffffffe000000000000000000000001"), 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Slow(c.n), c.prime);
+    EXPECT_EQ(Rabin(c.n, 25), c.prime);
+    if (c.prime) {
+      EXPECT_EQ(Fermat(c.n, 25), 1);
+      EXPECT_EQ(Div(c.n), 1);
+    }
+  }
+  // Bases are random and only the Fermat test is fooled by a Carmichael number without small
+  // factors: nearly every base is coprime to it.
+  EXPECT_EQ(Fermat(LeBytes("51054959703164f2e1"), 20), 1);
+}
+
+// A 300-digit prime of no special form: FLINT's proof (APR-CL), a few seconds.
+TEST(Primality, ProvesThreeHundredDigitPrime) {
+  const std::string p = LeBytes(
+      "ce9027a7f094e25aa24e3d8df29f7b282d99202ae62a83fb3c0e5c19e968ad129de07e6b4549b5f8cef37a00f9e3fc81668c2684e3c88b8"
+      "2e221559ef831ac21cf77fa35b1a3a022c6f614c11916b1494c12c1f348cb3df6d71babb777b717ef8bb5953900c386db4f44d246d2c400bd7"
+      "d2b38d5996c28eb008d847af");
+  EXPECT_EQ(Slow(p), 1);
+  std::string q = p;
+  q[0] = static_cast<char>(q[0] + 2);  // p + 2 is odd; it would take a proof's time only if prime
+  EXPECT_EQ(Slow(q), 0);
+}
+
+TEST(Primality, RoundCountsBelowOneRunOneAndLargeOnesAreCapped) {
+  for (int32_t rounds : {-7, 0, 1, 4, 1000, 2000000000}) {
+    EXPECT_EQ(Rabin(Mersenne(127), rounds), 1) << rounds;
+    EXPECT_EQ(Fermat(Mersenne(127), rounds), 1) << rounds;
+    EXPECT_EQ(Rabin(LeBytes("3fffffffffffffff0000000000000001"), rounds), 0) << rounds;
+  }
+}
+
+// Beyond the testing size a number is either shown composite cheaply or refused.
+TEST(Primality, HugeNumbersAreAnsweredOrRefused) {
+  const std::string even(10000, '\x5a');
+  qx::PutReg(std::string(8300, '\0') + "\x01", 2);  // 2^66400
+  qx::PutReg(LeBytes("3"), 3);
+  qx::Call(QX_INCR, 2, 2);
+  qx::Call(QX_MUL, 2, 3, 4);  // 3 (2^66400 + 1): odd, with a small factor
+  const std::string by_three = qx::GetReg(4);
+  const std::string m65537 = Mersenne(65537);  // every factor is 1 mod 2 * 65537: none in the table
+  using Test = std::function<int32_t(const std::string &)>;
+  const Test tests[] = {Slow, [](const std::string &n) { return Fermat(n, 2); },
+                        [](const std::string &n) { return Rabin(n, 2); }};
+  for (const auto &t : tests) {
+    QX_ISZERO(nullptr);
+    EXPECT_EQ(t(even), 0);
+    EXPECT_EQ(t(by_three), 0);
+    EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_NULL);  // answers, not failures
+    EXPECT_EQ(t(m65537), 0);
+    EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_SIZE);
+  }
+  EXPECT_EQ(Div(m65537), 1);
+  EXPECT_EQ(Div(by_three), 0);
+  QX_ISZERO(nullptr);
+  EXPECT_EQ(Slow(Mersenne(2203)), 0);  // a Mersenne prime beyond the proof's size limit
+  EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_SIZE);
+}
+
+// The trial-division table: its reach decides whether 1 means "prime" or "no small factor".
+TEST(Primality, PrimeTableSetsTrialDivision) {
+  const std::string beyond_default = Small(7927ull * 7933);  // next primes after 7919, the 1000th
+  EXPECT_EQ(Div(beyond_default), 1);                         // no factor up to 7919
+  EXPECT_EQ(Div(Small(7919ull * 7919)), 0);
+  EXPECT_EQ(Div(Small(7919)), 1);
+
+  ASSERT_EQ(qx::Call(QX_READPRIMES, 1), 0);  // {2}
+  EXPECT_EQ(Div(Small(9)), 1);
+  EXPECT_EQ(Div(Small(4)), 0);
+  EXPECT_EQ(Div(Small(2)), 1);
+  EXPECT_EQ(Div(Small(1)), 0);
+
+  ASSERT_EQ(qx::Call(QX_READPRIMES, QX_MAX_PRIME_TABLE), 0);  // up to 15485863
+  EXPECT_EQ(Div(beyond_default), 0);
+  EXPECT_EQ(Div(Small(15485863)), 1);
+  EXPECT_EQ(Div(Small(15485863ull * 15485863)), 0);
+  EXPECT_EQ(Div(Small(15485867ull * 15485917)), 1);  // both just past the table
+  // Beyond 64 bits: a multiple of the largest table prime, and one of a prime just past it.
+  qx::PutReg(Mersenne(127), 2);
+  qx::PutReg(Small(15485863), 3);
+  qx::Call(QX_MUL, 2, 3, 4);
+  EXPECT_EQ(qx::Call(QX_ISPRIME_DIV, 4), 0);
+  qx::PutReg(Small(15485867), 3);
+  qx::Call(QX_MUL, 2, 3, 4);
+  EXPECT_EQ(qx::Call(QX_ISPRIME_DIV, 4), 1);
+
+  for (int32_t bad : {0, -1, QX_MAX_PRIME_TABLE + 1}) {
+    EXPECT_EQ(qx::Call(QX_READPRIMES, bad), QX_ERR_ARGUMENT) << bad;
+    EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_ARGUMENT);
+  }
+  EXPECT_EQ(Div(Small(15485863ull * 15485863)), 0);  // a refused count keeps the table
+  ASSERT_EQ(qx::Call(QX_READPRIMES, QX_DEFAULT_PRIME_TABLE), 0);
+  EXPECT_EQ(Div(beyond_default), 1);
+}
+
+TEST(Primality, BadRegistersGiveZero) {
+  for (int32_t r : {0, 256, -3}) {
+    EXPECT_EQ(qx::Call(QX_ISPRIME_DIV, r), 0);
+    EXPECT_EQ(qx::Call(QX_ISPRIME_SLOW, r), 0);
+    EXPECT_EQ(qx::Call(QX_ISPRIME_F, 3, r), 0);
+    EXPECT_EQ(qx::Call(QX_ISPRIME_RB, 3, r), 0);
+    EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_REGISTER);
+  }
+  qx::PutReg(Mersenne(31), 1);
+  EXPECT_EQ(QX_ISPRIME_RB(nullptr, nullptr), 0);
+  EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_NULL);
+}
+
+size_t BitLength(const std::string &le) {
+  if (le.empty()) return 0;
+  return 8 * (le.size() - 1) + static_cast<size_t>(std::log2(static_cast<unsigned char>(le.back()))) + 1;
+}
+
+TEST(Generators, RandomNumbersHaveExactBitLengths) {
+  for (int32_t bits : {1, 2, 7, 8, 9, 31, 32, 33, 64, 1000, 4097}) {
+    for (int i = 0; i < 20; ++i) {
+      int32_t asked = bits;
+      ASSERT_EQ(qx::Call(QX_GENERATERANDOM, asked, 1), 0);
+      EXPECT_EQ(asked, bits);
+      EXPECT_EQ(BitLength(qx::GetReg(1)), static_cast<size_t>(bits));
+    }
+  }
+  for (int32_t bits : {0, -1, -100000}) {
+    qx::PutReg("stale", 1);
+    EXPECT_EQ(qx::Call(QX_GENERATERANDOM, bits, 1), 0);
+    EXPECT_EQ(qx::GetReg(1), "");
+  }
+  qx::PutReg("stale", 1);
+  EXPECT_EQ(qx::Call(QX_GENERATERANDOM, QX_MAX_BITS + 1, 1), QX_ERR_SIZE);
+  EXPECT_EQ(qx::GetReg(1), "");
+  EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_SIZE);
+  EXPECT_EQ(qx::Call(QX_GENERATERANDOM, 8, 0), QX_ERR_REGISTER);
+}
+
+// 5-bit numbers are 16 .. 31, each as likely: a chi-square test far from its 1e-6 threshold.
+TEST(Generators, RandomNumbersAreUniform) {
+  int counts[16] = {};
+  const int draws = 3200;
+  for (int i = 0; i < draws; ++i) {
+    ASSERT_EQ(qx::Call(QX_GENERATERANDOM, 5, 1), 0);
+    const std::string v = qx::GetReg(1);
+    ASSERT_EQ(v.size(), 1u);
+    ASSERT_GE(static_cast<unsigned char>(v[0]), 16);
+    ASSERT_LE(static_cast<unsigned char>(v[0]), 31);
+    ++counts[static_cast<unsigned char>(v[0]) - 16];
+  }
+  double chi2 = 0, expected = draws / 16.0;
+  for (int c : counts) chi2 += (c - expected) * (c - expected) / expected;
+  EXPECT_LT(chi2, 52.0);  // 15 degrees of freedom
+}
+
+TEST(Generators, PrimesHaveExactBitLengths) {
+  for (int32_t bits : {2, 3, 4, 5, 8, 16, 17, 31, 32, 33}) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 40; ++i) {
+      int32_t asked = bits;
+      ASSERT_EQ(qx::Call(QX_GENERATEPRIME, asked, 8, 1), 0);
+      const std::string p = qx::GetReg(1);
+      ASSERT_EQ(BitLength(p), static_cast<size_t>(bits));
+      uint64_t v = 0;
+      for (size_t k = p.size(); k-- > 0;) v = (v << 8) | static_cast<unsigned char>(p[k]);
+      ASSERT_TRUE(NaivePrime(v)) << v;
+      seen.insert(p);
+    }
+    if (bits >= 8) {
+      EXPECT_GE(seen.size(), 5u) << bits;  // not one fixed prime
+    }
+  }
+  for (int32_t bits : {48, 64, 65, 127, 256, 521}) {
+    ASSERT_EQ(qx::Call(QX_GENERATEPRIME, bits, 0, 1), 0);
+    EXPECT_EQ(BitLength(qx::GetReg(1)), static_cast<size_t>(bits));
+    EXPECT_EQ(qx::Call(QX_ISPRIME_SLOW, 1), 1) << bits;
+  }
+  ASSERT_EQ(qx::Call(QX_GENERATEPRIME, 2048, -5, 1), 0);
+  EXPECT_EQ(BitLength(qx::GetReg(1)), 2048u);
+  EXPECT_EQ(qx::Call(QX_ISPRIME_RB, 20, 1), 1);
+}
+
+TEST(Generators, PrimeSizesOutsideTheRangeAreRefused) {
+  for (int32_t bits : {1, 0, -5, QX_MAX_PRIME_BITS + 1}) {
+    qx::PutReg("stale", 1);
+    EXPECT_EQ(qx::Call(QX_GENERATEPRIME, bits, 8, 1), QX_ERR_ARGUMENT) << bits;
+    EXPECT_EQ(qx::GetReg(1), "");
+    EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_ARGUMENT);
+  }
+}
+
+}  // namespace
