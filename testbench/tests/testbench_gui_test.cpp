@@ -112,6 +112,8 @@ TEST(TestbenchGui, ABatteryAndAFileRunAndTheCloseBoxEndsTheProgram) {
   tbtest::TempCwd cwd;
   Program program(TestbenchMain);
   ASSERT_TRUE(program.WaitForMainDialog());
+  ASSERT_TRUE(program.WaitForText(kLogPane, [](const std::string &t) { return EndsWith(t, "1.03"); }));
+  ASSERT_TRUE(program.SaveScreenshot(Shot("testbench_before_runs.png")));
   ASSERT_TRUE(program.Click(kBatteryButton));
   auto box = program.AnswerNextBox(BoxAction::Ok, "0");
   ASSERT_TRUE(box.has_value());
@@ -135,6 +137,20 @@ TEST(TestbenchGui, ABatteryAndAFileRunAndTheCloseBoxEndsTheProgram) {
   ASSERT_TRUE(program.WaitForIdle());
   EXPECT_EQ(std::filesystem::file_size(cwd.Dir() / "BBS.txt"), 2000u);
   ASSERT_TRUE(program.SaveScreenshot(Shot("testbench_after_runs.png")));
+  // The pane shows the end of the log: what the screen shows of it has changed.
+  wxImage before, after;
+  ASSERT_TRUE(program.RunOnGuiThread([&] {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    before.LoadFile(Shot("testbench_before_runs.png"), wxBITMAP_TYPE_PNG);
+    after.LoadFile(Shot("testbench_after_runs.png"), wxBITMAP_TYPE_PNG);
+  }));
+  ASSERT_TRUE(before.IsOk() && after.IsOk());
+  Rect pane = program.Control(kLogPane).rect;
+  int changed = 0;
+  for (int y = pane.y; y < pane.y + pane.h; ++y)
+    for (int x = pane.x; x < pane.x + pane.w; ++x)
+      changed += before.GetRed(x, y) != after.GetRed(x, y) || before.GetGreen(x, y) != after.GetGreen(x, y);
+  EXPECT_GT(changed, 100);
 
   program.CloseMainDialog();
   EXPECT_EQ(program.WaitForExit(), 0);
