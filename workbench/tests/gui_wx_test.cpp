@@ -2,7 +2,10 @@
 // dialog units, a real selection and calculation, a walk-through's boxes, and a screenshot.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "workbench.h"
 #include "wx_testing.h"
@@ -96,6 +99,24 @@ TEST(WorkbenchGui, AesWalkThroughBoxes) {
   EXPECT_EQ(program.Control(wb::kTimeLabel).text, "1000 seconds");
   program.CloseMainDialog();
   EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+// The close box while a walk-through's box is open (a command runs) still ends the program, with 0.
+TEST(WorkbenchGuiDeathTest, ClosingDuringACommandEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        Program program([] { return wb::WorkbenchMain(); });
+        if (!program.WaitForMainDialog() || !program.WaitForIdle()) std::_Exit(3);
+        if (!program.SelectListItem(wb::kOperationList, "Diffie-Hellman algorithm") || !program.WaitForIdle())
+          std::_Exit(4);
+        if (!program.Click(wb::kCalculateButton) || !program.WaitForBox()) std::_Exit(5);
+        // A click in the main dialog meanwhile is dropped, not run nested.
+        if (program.Click(wb::kClearResultButton)) std::_Exit(6);
+        program.CloseMainDialog();
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        std::_Exit(7);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
