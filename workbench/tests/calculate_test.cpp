@@ -90,6 +90,7 @@ TEST_F(Dispatcher, RefusedCalculationsShowTheStaleResultRegister) {
     ASSERT_EQ(wb::WorkbenchMain(), 0);
     EXPECT_EQ(run.ControlTextOf(wb::kResultBox), "55");
     EXPECT_EQ(run.ControlTextOf(wb::kResultCaption), "Result ( 2 decimal digits)");
+    EXPECT_EQ(qx::GetReg(1), "\x05");  // the parameters were loaded all the same
     EXPECT_EQ(run.ControlTextOf(wb::kStatusLine), "");
     const std::string transcript = run.TranscriptText();
     const size_t calculating = transcript.rfind("text 1022 \"Calculating...\"");
