@@ -1,0 +1,178 @@
+// limits_test.cpp  Arguments beyond the library's caps are refused at once, with a negative code and
+// empty destinations; bad registers and null pointers are refused; and the regressions of inputs
+// the fuzzer found.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "quorix.h"
+#include "quorix_call.h"
+
+namespace {
+
+using qx::Call;
+using qx::GetReg;
+using qx::PutReg;
+
+// Registers of these tests; the destinations are filled first so that emptying them shows.
+constexpr int32_t kX = 20, kE = 21, kD = 22, kN = 23, kOut = 24, kOut2 = 25;
+
+void Fill(std::initializer_list<int32_t> regs) {
+  for (int32_t r : regs) ASSERT_EQ(PutReg("stale", r), 0);
+}
+
+// A call of one row and the destinations it must leave empty.
+struct Refusal {
+  std::string what;
+  std::function<int32_t()> call;
+  std::vector<int32_t> dests;
+};
+
+// Runs every row, prints its time (for the report, not asserted) and checks the refusal.
+void ExpectRefused(const std::vector<Refusal> &rows) {
+  for (const Refusal &row : rows) {
+    SCOPED_TRACE(row.what);
+    for (int32_t d : row.dests) Fill({d});
+    const auto start = std::chrono::steady_clock::now();
+    const int32_t code = row.call();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("  %-60s -> %3d in %8.2f ms\n", row.what.c_str(), code, ms);
+    EXPECT_LT(code, 0);
+    EXPECT_EQ(QX_GETGLOBALERROR(), code);
+    for (int32_t d : row.dests) EXPECT_EQ(GetReg(d), "") << "destination " << d;
+  }
+}
+
+class LimitsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A small RSA key (e, d, n) and a BBS state, for the generator rows.
+    int32_t bits = 128;
+    ASSERT_EQ(Call(QX_GENERATERSAKEYS, bits, 4, kE, kD, kN), 0);
+    ASSERT_EQ(PutReg(std::string("\x05\x01", 2), kX), 0);
+  }
+};
+
+TEST_F(LimitsTest, GeneratorSizesBeyondTheirCapsAreRefused) {
+  std::vector<Refusal> rows;
+  for (int32_t bits : {QX_MAX_BITS + 1, INT32_MAX})
+    rows.push_back({"QX_GENERATERANDOM bits " + std::to_string(bits), [bits] { return Call(QX_GENERATERANDOM, bits, kOut); }, {kOut}});
+  for (int32_t bits : {QX_MAX_PRIME_BITS + 1, INT32_MAX, INT32_MIN, 1, -5}) {
+    rows.push_back({"QX_GENERATEPRIME bits " + std::to_string(bits), [bits] { return Call(QX_GENERATEPRIME, bits, 5, kOut); }, {kOut}});
+    rows.push_back({"QX_GENERATERSAKEYS bits " + std::to_string(bits),
+                    [bits] { return Call(QX_GENERATERSAKEYS, bits, 4, kOut, kOut2, 26); }, {kOut, kOut2, 26}});
+    rows.push_back({"QX_INITBBS bits " + std::to_string(bits), [bits] { return Call(QX_INITBBS, bits, 5, kOut, kOut2); }, {kOut, kOut2}});
+    rows.push_back({"QX_DH_GENPARAMS bits " + std::to_string(bits), [bits] { return Call(QX_DH_GENPARAMS, bits, kOut, kOut2); }, {kOut, kOut2}});
+  }
+  for (int32_t bytes : {QX_MAX_GENERATOR_BYTES + 1, INT32_MAX}) {
+    rows.push_back({"QX_GENERATERSARANDOMBITS bytes " + std::to_string(bytes),
+                    [bytes] { return Call(QX_GENERATERSARANDOMBITS, bytes, kX, kE, kN, kOut, kOut2); }, {kOut, kOut2}});
+    rows.push_back({"QX_GENERATEBBSRANDOMBITS bytes " + std::to_string(bytes),
+                    [bytes] { return Call(QX_GENERATEBBSRANDOMBITS, bytes, 1, kX, kN, kOut, kOut2); }, {kOut, kOut2}});
+  }
+  for (int32_t count : {0, -1, QX_MAX_PRIME_TABLE + 1, INT32_MAX})
+    rows.push_back({"QX_READPRIMES count " + std::to_string(count), [count] { return Call(QX_READPRIMES, count); }, {}});
+  for (int32_t drop : {(1 << 24) + 1, INT32_MAX, -1, INT32_MIN})
+    rows.push_back({"QX_ENCRYPT_ARC4 drop " + std::to_string(drop), [drop] { return Call(QX_ENCRYPT_ARC4, kX, kE, kOut, drop); }, {kOut}});
+  ExpectRefused(rows);
+
+  // A refused table size keeps the table that was there.
+  ASSERT_EQ(PutReg(std::string("\x61", 1), kX), 0);  // 97
+  EXPECT_EQ(Call(QX_ISPRIME_DIV, kX), 1);
+}
+
+TEST_F(LimitsTest, PowersBeyondTheSizeLimitAreRefusedBeforeTheyAreComputed) {
+  // Exponents whose result would pass QX_MAX_BITS: the library must refuse them from the sizes
+  // alone (GMP would abort or run for minutes).
+  ASSERT_EQ(PutReg(qx::Int32Image(INT32_MAX), 30), 0);
+  ASSERT_EQ(PutReg(qx::Int32Image(1 << 30), 31), 0);
+  ASSERT_EQ(PutReg(std::string(8, '\xff'), 32), 0);  // 2^64 - 1
+  ASSERT_EQ(PutReg("\x02", 40), 0);
+  ASSERT_EQ(PutReg("\x03", 41), 0);
+  ASSERT_EQ(Call(QX_GENERATERANDOM, 1000, 42), 0);
+  // POWMOD cost beyond its cap: an exponent of 2^20 bits modulo 2^15 bits.
+  ASSERT_EQ(Call(QX_GENERATERANDOM, 1 << 20, 43), 0);
+  ASSERT_EQ(Call(QX_GENERATERANDOM, 1 << 15, 44), 0);
+  ExpectRefused({
+      {"QX_POW 2 ^ (2^31 - 1)", [] { return Call(QX_POW, 40, 30, kOut); }, {kOut}},
+      {"QX_POW 3 ^ 2^30", [] { return Call(QX_POW, 41, 31, kOut); }, {kOut}},
+      {"QX_POW 2 ^ (2^64 - 1)", [] { return Call(QX_POW, 40, 32, kOut); }, {kOut}},
+      {"QX_POW (1000 bits) ^ 2^30", [] { return Call(QX_POW, 42, 31, kOut); }, {kOut}},
+      {"QX_POW in place, 3 ^ 2^30", [] { return Call(QX_POW, 41, 31, 41); }, {41}},
+      {"QX_POWMOD 2^20-bit exponent, 2^15-bit modulus", [] { return Call(QX_POWMOD, 42, 43, 44, kOut); }, {kOut}},
+  });
+}
+
+TEST_F(LimitsTest, RoundCountsAreCappedNotRefused) {
+  // 2^127 - 1 is prime: huge and negative round counts still answer, promptly, with the cap.
+  ASSERT_EQ(PutReg(std::string(15, '\xff') + "\x7f", kX), 0);
+  for (int32_t rounds : {INT32_MAX, QX_MAX_ROUNDS + 1, 0, -1, INT32_MIN}) {
+    SCOPED_TRACE(rounds);
+    EXPECT_EQ(Call(QX_ISPRIME_RB, rounds, kX), 1);
+    EXPECT_EQ(Call(QX_ISPRIME_F, rounds, kX), 1);
+  }
+  EXPECT_EQ(Call(QX_GENERATEPRIME, 64, INT32_MAX, kOut), 0);
+  EXPECT_EQ(Call(QX_ISPRIME_SLOW, kOut), 1);
+}
+
+TEST_F(LimitsTest, BadRegistersAreRefusedAndLeaveNoTrace) {
+  const int32_t before = PutReg("kept", kOut);
+  ASSERT_EQ(before, 0);
+  for (int32_t bad : {0, -1, QX_REGISTER_COUNT + 1, INT32_MIN, INT32_MAX}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(GetReg(bad), "");
+    EXPECT_EQ(PutReg("x", bad), QX_ERR_REGISTER);
+    EXPECT_EQ(Call(QX_ADD, bad, kX, kOut), QX_ERR_REGISTER);
+    EXPECT_EQ(GetReg(kOut), "");  // a failed call empties its valid destination
+    EXPECT_EQ(Call(QX_ADD, kX, kX, bad), QX_ERR_REGISTER);
+    EXPECT_EQ(Call(QX_SWAPREG, bad, kX), QX_ERR_REGISTER);
+    EXPECT_EQ(Call(QX_ISLESS, bad, kX), 0);
+    EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_REGISTER);
+    EXPECT_EQ(Call(QX_GENERATERANDOM, 64, bad), QX_ERR_REGISTER);
+    EXPECT_LT(Call(QX_DIV, kX, kX, kOut, bad), 0);
+    EXPECT_LT(Call(QX_HASH_SHA_256, bad, kOut), 0);
+    ASSERT_EQ(PutReg("kept", kOut), 0);
+  }
+  // The sources of the refused calls are untouched.
+  EXPECT_EQ(GetReg(kX), std::string("\x05\x01", 2));
+}
+
+TEST_F(LimitsTest, NullPointersAreRefused) {
+  int32_t r = kX, d = kOut, count = 8;
+  EXPECT_EQ(QX_ADD(nullptr, &r, &d), QX_ERR_NULL);
+  EXPECT_EQ(QX_ADD(&r, &r, nullptr), QX_ERR_NULL);
+  EXPECT_EQ(QX_GENERATERANDOM(nullptr, &d), QX_ERR_NULL);
+  EXPECT_EQ(QX_ISZERO(nullptr), 0);
+  EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_NULL);
+  EXPECT_LT(QX_PUTREG(nullptr, &r), 0);
+  QX_STRING missing{nullptr, 5};
+  EXPECT_LT(QX_PUTREG(&missing, &r), 0);
+  QX_STRING negative{reinterpret_cast<unsigned char *>(&count), -1};
+  EXPECT_LT(QX_PUTREG(&negative, &r), 0);
+  QX_STRING s = QX_GETREG(nullptr);
+  EXPECT_EQ(s.length, 0);
+  QX_FREESTRING(&s);
+  QX_FREESTRING(nullptr);
+  int32_t w = 4, sep = 1;
+  EXPECT_EQ(QX_BREAKSTRING(&r, &w, &sep, nullptr, &d), QX_ERR_NULL);
+}
+
+// Inputs the fuzzer found: each row is the call sequence that broke an identity once.
+TEST(FuzzRegressions, DifferenceFromZeroPlusTheSmallerIsTheLarger) {
+  // |0 - 1| + 0 = 1: a register holding zero as empty bytes, the other one byte.
+  ASSERT_EQ(PutReg("", 50), 0);
+  ASSERT_EQ(PutReg("", 51), 0);
+  ASSERT_EQ(Call(QX_INCR, 51, 51), 0);
+  ASSERT_EQ(Call(QX_SUB, 50, 51, 52), 0);
+  EXPECT_EQ(GetReg(52), "\x01");
+  EXPECT_EQ(Call(QX_ISLESS, 50, 51), 1);
+  ASSERT_EQ(Call(QX_ADD, 52, 50, 53), 0);
+  EXPECT_EQ(GetReg(53), "\x01");
+}
+
+}  // namespace
