@@ -73,7 +73,7 @@ typedef struct QX_STRING {
 #define QX_MAX_BITS (1 << 30)         /* largest number, in bits (128 MiB) */
 #define QX_MAX_BYTES (1 << 30)         /* largest register content, in bytes (texts included) */
 #define QX_MAX_ROUNDS 1000             /* Fermat and Miller-Rabin rounds; more are capped */
-#define QX_MAX_PRIME_BITS 16384        /* QX_GENERATEPRIME, QX_GENERATERSAKEYS, QX_INITBBS, QX_DH_GENPARAMS */
+#define QX_MAX_PRIME_BITS 16384        /* QX_GENERATEPRIME, QX_GENERATERSAKEYS, QX_INITBBS (QX_DH_GENPARAMS: 4096) */
 #define QX_MAX_PRIME_TABLE 1000000     /* QX_READPRIMES count */
 #define QX_DEFAULT_PRIME_TABLE 1000    /* primes for QX_ISPRIME_DIV before any QX_READPRIMES */
 #define QX_MAX_GENERATOR_BYTES (1 << 26) /* one call of a random-bit generator */
