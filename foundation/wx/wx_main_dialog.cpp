@@ -27,12 +27,12 @@ long BorderOf(uint32_t style) {
   return wxBORDER_NONE;
 }
 
-// Characters between display breaks in a wrapping edit: a whole number of rows of digits (the
-// texts that get that long are numbers), about 2,000 characters.
+// Characters between display breaks in a wrapping edit: one row of digits (the long unbroken
+// texts are numbers), so that GTK never has to break a long word itself.
 std::size_t DisplayWidth(wxTextCtrl *edit, int width_px) {
   const int digit = std::max(1, edit->GetTextExtent("0").GetWidth());
-  const std::size_t per_row = static_cast<std::size_t>(std::max(1, (width_px - 24) / digit));
-  return std::max(per_row, 2000 / per_row * per_row);
+  // Less the vertical scroll bar and the text view's margins.
+  return static_cast<std::size_t>(std::max(1, (width_px - 24) / digit));
 }
 
 }  // namespace
@@ -162,9 +162,9 @@ void MainDialog::SetText(int id, const std::string &text) {
     PlaceLabelText(*control);
   } else if (control->edit) {
     control->user_edited = false;
-    control->column = 0;
+    control->run = 0;
     programmatic_ = true;
-    control->edit->ChangeValue(wxtext::DisplayForm(text, control->display_width, control->column));
+    control->edit->ChangeValue(wxtext::DisplayForm(text, control->display_width, control->run));
     programmatic_ = false;
   } else if (control->button) {
     control->button->SetLabel(wxtext::FromBytes(text));
@@ -184,7 +184,7 @@ void MainDialog::AppendText(int id, const std::string &text) {
   if (!control->user_edited) control->text += text;
   programmatic_ = true;
   // Appending at the end never rewrites the text, so a long log stays fast.
-  edit->AppendText(wxtext::DisplayForm(text, control->display_width, control->column));
+  edit->AppendText(wxtext::DisplayForm(text, control->display_width, control->run));
   programmatic_ = false;
   const long end = edit->GetLastPosition();
   edit->SetInsertionPoint(end);
@@ -208,7 +208,7 @@ void MainDialog::OnText(wxCommandEvent &event) {
   Control *control = Find(event.GetId());
   if (control && control->edit && !programmatic_) {
     control->user_edited = true;
-    control->column = 0;  // unknown now; only spacing of later display breaks depends on it
+    control->run = 0;  // unknown now; only spacing of later display breaks depends on it
   }
   event.Skip();
 }

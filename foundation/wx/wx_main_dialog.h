@@ -37,7 +37,7 @@ struct Control {
   std::string text;                // the text as last set by the program
   bool user_edited = false;        // edits: typed into since the program last set the text
   std::size_t display_width = 0;   // wrapping multi-line edits: characters between display breaks
-  std::size_t column = 0;          // length of the shown last line (for appends)
+  std::size_t run = 0;             // length of the shown text's last unbroken run (for appends)
 };
 
 // What the dialog reports to its owner, on the GUI thread.

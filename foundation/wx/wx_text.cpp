@@ -31,17 +31,17 @@ std::string ToBytes(const wxString &text) {
   return out;
 }
 
-wxString DisplayForm(const std::string &bytes, std::size_t width, std::size_t &column) {
+wxString DisplayForm(const std::string &bytes, std::size_t width, std::size_t &run) {
   std::wstring out;
   out.reserve(bytes.size() + bytes.size() / (width ? width : 1) + 1);
   for (unsigned char byte : bytes) {
-    if (byte == '\n' || byte == '\r') {
-      column = 0;
-    } else if (width && column >= width) {
+    if (byte == '\n' || byte == '\r' || byte == ' ' || byte == '\t') {
+      run = 0;
+    } else if (width && run >= width) {
       out.push_back(kDisplayBreak);
-      column = 1;
+      run = 1;
     } else {
-      ++column;
+      ++run;
     }
     out.push_back(CharOf(byte));
   }
