@@ -5,6 +5,7 @@
 #include <wx/image.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -155,6 +156,31 @@ TEST(TestbenchGui, ABatteryAndAFileRunAndTheCloseBoxEndsTheProgram) {
   program.CloseMainDialog();
   EXPECT_EQ(program.WaitForExit(), 0);
   EXPECT_FALSE(program.MainDialog().exists);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TestbenchGui, ClosingDuringABatteryEndsTheProgramAndFurtherClicksAreDropped) {
+  EXPECT_EXIT(
+      {
+        Program program(TestbenchMain);
+        if (!program.WaitForMainDialog()) std::exit(3);
+        program.Click(kBatteryButton);
+        if (!program.AnswerNextBox(BoxAction::Ok, "1")) std::exit(4);
+        if (!program.WaitForText(kLogPane, [](const std::string &t) {
+              return EndsWith(t, "\r\nContinuous tests running..");
+            }))
+          std::exit(5);
+        // A click while the battery runs is dropped, and opens no second prompt.
+        if (program.Click(kBbsButton)) std::exit(6);
+        if (program.WaitForBox(Ms(300))) std::exit(7);
+        program.CloseMainDialog();
+        program.WaitForExit(Ms(10000));
+        std::exit(8);  // not reached: the close ends the process
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
