@@ -101,6 +101,29 @@ TEST(WorkbenchGui, AesWalkThroughBoxes) {
   EXPECT_EQ(program.WaitForExit(), 0);
 }
 
+// A result of a million digits reaches the real result box whole, with its digit count. (How fast is
+// measured in the benchmarks; the wait here is only bounded.)
+TEST(WorkbenchGui, MillionDigitResultInTheRealBox) {
+  Program program([] { return wb::WorkbenchMain(); });
+  ASSERT_TRUE(program.WaitForMainDialog());
+  ASSERT_TRUE(program.WaitForIdle());
+  ASSERT_TRUE(program.SelectListItem(wb::kOperationList, "a ^ b"));
+  ASSERT_TRUE(program.WaitForIdle());
+  ASSERT_TRUE(program.SetText(wb::kBoxA, "10"));
+  ASSERT_TRUE(program.SetText(wb::kBoxB, "999999"));
+  ASSERT_TRUE(program.Click(wb::kCalculateButton));
+  ASSERT_TRUE(program.WaitForText(
+      wb::kResultCaption, [](const std::string &t) { return t == "Result ( 1000000 decimal digits)"; },
+      std::chrono::milliseconds(60000)));
+  ASSERT_TRUE(program.WaitForIdle(std::chrono::milliseconds(60000)));
+  const std::string result = program.Control(wb::kResultBox).text;
+  ASSERT_EQ(result.size(), 1000000u);
+  EXPECT_EQ(result.find_first_not_of('0', 1), std::string::npos);
+  EXPECT_EQ(program.Control(wb::kStatusLine).text, "");
+  ASSERT_TRUE(program.Click(wb::kExitButton));
+  EXPECT_EQ(program.WaitForExit(), 0);
+}
+
 // The close box while a walk-through's box is open (a command runs) still ends the program, with 0.
 TEST(WorkbenchGuiDeathTest, ClosingDuringACommandEndsTheProgram) {
   EXPECT_EXIT(
