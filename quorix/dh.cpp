@@ -12,8 +12,10 @@ namespace {
 constexpr int kMaxDhBits = 4096;
 // Miller-Rabin rounds on top of BPSW for q and for p.
 constexpr int kDhRounds = 2;
-// Odd primes below this bound sieve the candidates.
-constexpr unsigned kSieveBound = 1u << 18;
+// Odd primes below this bound sieve the candidates; smaller sizes use fewer (kSieveBitsFactor
+// times the bit length), as their tests are cheap.
+constexpr unsigned kSieveBound = 1u << 22;
+constexpr unsigned kSieveBitsFactor = 1u << 12;
 // Candidates q = start + 2i, i < kWindow, per random start.
 constexpr unsigned kWindow = 1u << 16;
 
@@ -46,8 +48,9 @@ mpz_class SafePrime(int bits) {
   const auto &small = SievePrimes();
   const mpz_class qmin = mpz_class(1) << (bits - 2), qend = mpz_class(1) << (bits - 1);
   // A sieve prime must lie below every candidate, or it would strike a prime q equal to it.
-  const size_t usable = std::lower_bound(small.begin(), small.end(),
-                                         qmin.fits_ulong_p() ? qmin.get_ui() : kSieveBound) - small.begin();
+  unsigned long bound = std::min<unsigned long>(kSieveBound, static_cast<unsigned long>(bits) * kSieveBitsFactor);
+  if (qmin.fits_ulong_p()) bound = std::min(bound, qmin.get_ui());
+  const size_t usable = std::lower_bound(small.begin(), small.end(), bound) - small.begin();
   std::vector<unsigned char> struck(kWindow);
   mpz_class q, p, scratch;
   for (;;) {
