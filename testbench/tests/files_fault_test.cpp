@@ -1,6 +1,9 @@
 // files_fault_test.cpp  The random-data files against the fault stand-in: short chunks, the chunk
 // length written back, the switch and bit length as handed over, and the bounded seed loop.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -94,6 +97,26 @@ TEST_F(FaultedFiles, RsaRunHandsOverTheKeyAndSeedAndStopsAtTheSeedBound) {
   EXPECT_EQ(CountLines("No seed below the RSA modulus in 1000 draws: no data written"), 1);
   EXPECT_EQ(CountLines("Data was generated..."), 0);
   EXPECT_EQ(tbtest::ReadFile("RSA.txt"), "old");
+}
+
+TEST_F(FaultedFiles, AWriteThatFailsMidwayStopsTheRunAndKeepsTheChunksWritten) {
+  // Files may not grow beyond 1500 bytes: the second chunk cannot be written in full.
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = old;
+  limited.rlim_cur = 1500;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  RunFile(kBbsButton, {"128", "y", "3"});
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(qxfault::CallCount("QX_GENERATEBBSRANDOMBITS"), 2);
+  std::vector<std::string> tail = LogFrom("Generating file with random data, BBS algorithm:");
+  ASSERT_EQ(tail.size(), 4u);
+  EXPECT_EQ(tail[2], "Could not write BBS.txt");
+  EXPECT_EQ(CountLines("Data was generated..."), 0);
+  EXPECT_GE(fs::file_size("BBS.txt"), 1000u);
+  EXPECT_LE(fs::file_size("BBS.txt"), 1500u);
 }
 
 }  // namespace
