@@ -113,6 +113,9 @@ TEST(DiffieHellman, RangeChecksReturnTheirCodes) {
     }
   }
   EXPECT_EQ(qx::Call(QX_DH_STEP1, 1, 2, 3, 0), QX_ERR_REGISTER);
+  int32_t r = 1;
+  EXPECT_EQ(QX_DH_STEP2(nullptr, &r, &r, &r), QX_ERR_NULL);
+  EXPECT_EQ(QX_DH_GENPARAMS(nullptr, &r, &r), QX_ERR_NULL);
   for (int32_t bits : {-5, 0, 8, 15, 4097, INT32_MAX}) {
     SCOPED_TRACE(bits);
     int32_t b = bits;
