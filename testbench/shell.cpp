@@ -1,6 +1,5 @@
 // shell.cpp  The testbench's frame: start-up, the main dialog and its log pane, the version check
 // and the routing of the three commands.
-#include <cstdlib>
 #include <string>
 
 #include "quorix.h"
