@@ -61,6 +61,9 @@ Id Find(const std::string &name) {
 
 void Arm(const std::string &name, Rule rule) {
   Id id = Find(name);
+  // QX_GETREG and QX_FREESTRING return no code: only a wrong result applies to them.
+  if ((id == kGETREG || id == kFREESTRING) && rule.kind != Kind::Wrong)
+    throw std::invalid_argument("quorix_fault: " + name + " returns no code to change");
   std::lock_guard<std::mutex> lock(g_mutex);
   g_rules[id].push_back(rule);
 }

@@ -30,7 +30,8 @@ namespace qxfault {
 // Disarms every fault and sets every call count to 0.
 QXF_API void Reset();
 
-// The call returns code without the real call being made: no register changes.
+// The call returns code without the real call being made: no register changes. For this and the
+// other faults on codes, QX_GETREG and QX_FREESTRING (which return none) throw std::invalid_argument.
 QXF_API void ArmReturn(const std::string &name, int32_t code, int times = -1, int skip = 0);
 // The real call is made (its effects stay), then code is returned in place of its result.
 QXF_API void ArmReturnAfter(const std::string &name, int32_t code, int times = -1, int skip = 0);

@@ -156,6 +156,8 @@ TEST_F(Fault, ArmingRefusesUnknownNamesAndFunctionsWithoutDestination) {
   EXPECT_THROW(qxfault::ArmWrongResult("QX_VERSION"), std::invalid_argument);
   EXPECT_THROW(qxfault::ArmWrongResult("QX_ADD", -1, 0, /*arg=*/3), std::invalid_argument);
   EXPECT_THROW(qxfault::ArmWrongResult("QX_PUTREG", -1, 0, /*arg=*/0), std::invalid_argument);
+  EXPECT_THROW(qxfault::ArmReturn("QX_GETREG", 1), std::invalid_argument);
+  EXPECT_THROW(qxfault::ArmTrueAs("QX_FREESTRING", 2), std::invalid_argument);
 }
 
 TEST_F(Fault, VersionAndResetRestoreForwarding) {
