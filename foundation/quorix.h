@@ -127,8 +127,9 @@ QX_API int32_t QX_DECR(int32_t *a, int32_t *d);
 QX_API int32_t QX_DIV(int32_t *a, int32_t *b, int32_t *q, int32_t *r);
 /* q := a div 2, r := a mod 2. q and r must differ. */
 QX_API int32_t QX_DIVBY2(int32_t *a, int32_t *q, int32_t *r);
-/* d := a ^ b mod m. QX_ERR_DIVZERO when m = 0; m = 1 gives 0. QX_ERR_SIZE when bits(b) x bits(m)
-   passes 2^34 (such a power would run for minutes). */
+/* d := a ^ b mod m. QX_ERR_DIVZERO when m = 0; m = 1 gives 0. QX_ERR_SIZE when
+   (bits(b) / 1024) x (bits(m) / 1024)^1.5 passes 32768, a power of a minute or more (a 16384-bit
+   modulus and exponent give 1024). */
 QX_API int32_t QX_POWMOD(int32_t *a, int32_t *b, int32_t *m, int32_t *d);
 /* d := a^-1 mod m. 0; 1 when gcd(a, m) is not 1 (no inverse; m = 1 included); QX_ERR_DIVZERO when m = 0. */
 QX_API int32_t QX_MODINV(int32_t *a, int32_t *m, int32_t *d);
@@ -149,14 +150,16 @@ QX_API int32_t QX_ISRELPRIME(int32_t *a, int32_t *b);
    the table's reach (the square of its largest prime) and "prime" within it. */
 QX_API int32_t QX_ISPRIME_DIV(int32_t *a);
 /* 1 only for a proven prime (FLINT's primality proof), 0 for a composite. Refused (QX_ERR_SIZE),
-   as the proof or test would run for many minutes: a probable prime above 1536 bits, and a number
-   above 65536 bits that is odd and has no factor in the prime table. */
+   as the proof would run for many minutes: a probable prime above 1536 bits; and, as for
+   QX_ISPRIME_F with 3 rounds, an odd number beyond the test size with no factor in the table. */
 QX_API int32_t QX_ISPRIME_SLOW(int32_t *a);
-/* Fermat test with *rounds random bases (below 1 runs one; capped at QX_MAX_ROUNDS). Above 65536
-   bits: 0 for an even number or one with a factor in the prime table, else QX_ERR_SIZE. */
+/* Fermat test with *rounds random bases (below 1 runs one; capped at QX_MAX_ROUNDS). The test
+   size: when rounds x (bits(a) / 1024)^2.5 passes 32768 (a minute or more; 1000 rounds reach it
+   above 4128 bits, one round above 65536), an even number or one with a factor in the prime table
+   gives 0 and any other is refused (QX_ERR_SIZE). */
 QX_API int32_t QX_ISPRIME_F(int32_t *rounds, int32_t *a);
-/* Miller-Rabin test with *rounds random bases (below 1 runs one; capped at QX_MAX_ROUNDS). Above
-   65536 bits as QX_ISPRIME_F. */
+/* Miller-Rabin test with *rounds random bases (below 1 runs one; capped at QX_MAX_ROUNDS); the
+   test size as for QX_ISPRIME_F. */
 QX_API int32_t QX_ISPRIME_RB(int32_t *rounds, int32_t *a);
 
 /* ---- Text forms (s, d): text in one register, number in the other ---- */

@@ -12,9 +12,9 @@ size_t BitLength(const mpz_class &z) {
   return mpz_sgn(z.get_mpz_t()) == 0 ? 0 : mpz_sizeinbase(z.get_mpz_t(), 2);
 }
 
-// Modular powers whose cost passes this (exponent bits x modulus bits) are refused: beyond it a
-// single call would run for minutes.
-constexpr double kMaxPowmodWork = 17179869184.0;  // 2^34
+// A modular power costs about (exponent bits / 1024) x (modulus bits / 1024)^1.5 units of 1.6 ms;
+// beyond this many units (about a minute) it is refused instead of attempted.
+constexpr double kMaxPowmodWork = 32768;
 
 }  // namespace
 }  // namespace qxi
@@ -164,9 +164,8 @@ int32_t QX_POWMOD(int32_t *a, int32_t *b, int32_t *m, int32_t *d) {
     const mpz_class &e = Num(b);
     const mpz_class &n = Num(m);
     if (n == 0) Fail(QX_ERR_DIVZERO);
-    if (static_cast<double>(BitLength(e)) * static_cast<double>(BitLength(n)) > kMaxPowmodWork) {
-      Fail(QX_ERR_SIZE);
-    }
+    const double ebits = static_cast<double>(BitLength(e)) / 1024, mbits = static_cast<double>(BitLength(n)) / 1024;
+    if (ebits * std::pow(mbits, 1.5) > kMaxPowmodWork) Fail(QX_ERR_SIZE);
     mpz_class result;
     mpz_powm(result.get_mpz_t(), x.get_mpz_t(), e.get_mpz_t(), n.get_mpz_t());  // n = 1 gives 0
     SetNum(d, std::move(result));

@@ -12,12 +12,14 @@
 namespace qxi {
 namespace {
 
-// Numbers above these sizes are refused (QX_ERR_SIZE) unless a cheap test already shows them
-// composite: a modular power at kMaxTestBits takes about a second, and FLINT's proof (APR-CL) takes
-// some seconds at 1000 bits, half a minute at kMaxProofBits (462 digits) and grows with about the
-// fourth power of the size beyond.
-constexpr size_t kMaxTestBits = 65536;
+// One round of a test (a modular power of the number's size) costs about (bits / 1024)^2.5 units
+// of 1.6 ms; a call beyond kMaxTestWork units (about a minute) is refused with QX_ERR_SIZE unless
+// a cheap test shows the number composite. FLINT's proof (APR-CL) takes some seconds at 1000 bits
+// and half a minute at kMaxProofBits (462 digits), growing with about the fourth power beyond.
+constexpr double kMaxTestWork = 32768;
 constexpr size_t kMaxProofBits = 1536;
+// BPSW costs about three rounds.
+constexpr int32_t kBpswRounds = 3;
 
 // The first `count` primes, by a sieve of the odd numbers up to a bound that holds them
 // (Rosser: p_n < n (ln n + ln ln n) for n >= 6).
@@ -70,12 +72,18 @@ int32_t Rounds(const int32_t *rounds) {
   return std::clamp<int32_t>(Arg(rounds), 1, QX_MAX_ROUNDS);
 }
 
-// The answer for the numbers that every test settles without a random base: 0 to 4 and the even
-// numbers. Returns -1 when the number needs the test itself.
-int Settled(const mpz_class &n) {
+// The answer for the numbers that every test settles without a modular power: 0 to 4, the even
+// numbers, and (when `rounds` of the test would pass kMaxTestWork) the numbers with a factor in
+// the prime table; the rest of those is refused. Returns -1 when the number needs the test itself.
+int Settled(const mpz_class &n, int32_t rounds) {
   if (n < 2) return 0;
   if (n < 4) return 1;
   if (mpz_even_p(n.get_mpz_t())) return 0;
+  const double units = static_cast<double>(mpz_sizeinbase(n.get_mpz_t(), 2)) / 1024;
+  if (rounds * std::pow(units, 2.5) > kMaxTestWork) {
+    if (!NoSmallFactor(n)) return 0;
+    Fail(QX_ERR_SIZE);
+  }
   return -1;
 }
 
@@ -107,12 +115,8 @@ int32_t QX_ISPRIME_DIV(int32_t *a) {
 int32_t QX_ISPRIME_SLOW(int32_t *a) {
   return Predicate([&] {
     const mpz_class &n = Num(a);
-    int settled = Settled(n);
+    int settled = Settled(n, kBpswRounds);
     if (settled >= 0) return settled == 1;
-    if (mpz_sizeinbase(n.get_mpz_t(), 2) > kMaxTestBits) {
-      if (!NoSmallFactor(n)) return false;
-      Fail(QX_ERR_SIZE);
-    }
     // BPSW: a number it rejects is certainly composite, and below 2^64 it has no exceptions.
     if (mpz_probab_prime_p(n.get_mpz_t(), 0) == 0) return false;
     if (mpz_sizeinbase(n.get_mpz_t(), 2) <= 64) return true;
@@ -131,12 +135,8 @@ int32_t QX_ISPRIME_F(int32_t *rounds, int32_t *a) {
   return Predicate([&] {
     int32_t count = Rounds(rounds);
     const mpz_class &n = Num(a);
-    int settled = Settled(n);
+    int settled = Settled(n, count);
     if (settled >= 0) return settled == 1;
-    if (mpz_sizeinbase(n.get_mpz_t(), 2) > kMaxTestBits) {
-      if (!NoSmallFactor(n)) return false;
-      Fail(QX_ERR_SIZE);
-    }
     const mpz_class n1 = n - 1, span = n - 3;  // bases 2 .. n - 2
     for (int32_t i = 0; i < count; ++i) {
       mpz_class base = RandomBelow(span) + 2, x;
@@ -151,12 +151,8 @@ int32_t QX_ISPRIME_RB(int32_t *rounds, int32_t *a) {
   return Predicate([&] {
     int32_t count = Rounds(rounds);
     const mpz_class &n = Num(a);
-    int settled = Settled(n);
+    int settled = Settled(n, count);
     if (settled >= 0) return settled == 1;
-    if (mpz_sizeinbase(n.get_mpz_t(), 2) > kMaxTestBits) {
-      if (!NoSmallFactor(n)) return false;
-      Fail(QX_ERR_SIZE);
-    }
     mpz_class d = n - 1;
     unsigned long s = mpz_scan1(d.get_mpz_t(), 0);
     mpz_tdiv_q_2exp(d.get_mpz_t(), d.get_mpz_t(), s);

@@ -43,9 +43,9 @@ mpz_class ReadDigits(std::string digits, int base) {
 // The number's text in `base`; "0" for zero.
 std::string WriteDigits(const mpz_class &z, int base) {
   if (z == 0) return "0";
-  size_t room = mpz_sizeinbase(z.get_mpz_t(), base) + 2;
-  if (room > static_cast<size_t>(QX_MAX_BYTES)) Fail(QX_ERR_SIZE);
-  std::string out(room, '\0');
+  size_t digits = mpz_sizeinbase(z.get_mpz_t(), base);  // exact for base 2, at most one over for 10
+  if (digits > static_cast<size_t>(QX_MAX_BYTES)) Fail(QX_ERR_SIZE);
+  std::string out(digits + 2, '\0');
   mpz_get_str(out.data(), base, z.get_mpz_t());
   out.resize(out.find('\0'));
   return out;

@@ -109,7 +109,7 @@ TEST(Primality, RoundCountsBelowOneRunOneAndLargeOnesAreCapped) {
   }
 }
 
-// Beyond the testing size a number is either shown composite cheaply or refused.
+// Beyond the test size a number is either shown composite cheaply or refused.
 TEST(Primality, HugeNumbersAreAnsweredOrRefused) {
   const std::string even(10000, '\x5a');
   qx::PutReg(std::string(8300, '\0') + "\x01", 2);  // 2^66400
@@ -129,6 +129,14 @@ TEST(Primality, HugeNumbersAreAnsweredOrRefused) {
     EXPECT_EQ(t(m65537), 0);
     EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_SIZE);
   }
+  // 1000 rounds on 4423 bits pass the test size; two rounds do not.
+  QX_ISZERO(nullptr);
+  EXPECT_EQ(Rabin(Mersenne(4423), 1000), 0);
+  EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_SIZE);
+  QX_ISZERO(nullptr);
+  EXPECT_EQ(Rabin(Mersenne(4423), 2), 1);
+  EXPECT_EQ(Fermat(Mersenne(4423), 2), 1);
+  EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_NULL);
   EXPECT_EQ(Div(m65537), 1);
   EXPECT_EQ(Div(by_three), 0);
   QX_ISZERO(nullptr);
