@@ -23,6 +23,22 @@ class QuorixApp : public wxApp {
 
 wxIMPLEMENT_APP_NO_MAIN(qx::wxapp::QuorixApp);
 
+// Sanitizer builds: what the desktop's libraries (font configuration, D-Bus, the GLib and GTK
+// object systems) keep until the process ends is theirs, not a leak of ours.
+extern "C" const char *__lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:libdbus-1.so\n"
+         "leak:libglib-2.0.so\n"
+         "leak:libgobject-2.0.so\n"
+         "leak:libgio-2.0.so\n"
+         "leak:libgtk-3.so\n"
+         "leak:libgdk-3.so\n"
+         "leak:libpango\n"
+         "leak:libcairo.so\n"
+         "leak:libharfbuzz.so\n"
+         "leak:libatk\n";
+}
+
 namespace qx::wxapp {
 
 bool Start(int &argc, char **argv) {

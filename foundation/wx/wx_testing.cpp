@@ -105,7 +105,7 @@ ControlInfo DescribeWindowControl(wxWindow *window, wxStaticText *inner_label) {
   info.font_face = text_window->GetFont().GetFaceName().ToStdString();
   info.font_points = text_window->GetFont().GetPointSize();
   AddBorderWords(window, info.styles);
-  if (auto *label = inner_label ? inner_label : wxDynamicCast(window, wxStaticText)) {
+  if (auto *label = inner_label ? inner_label : dynamic_cast<wxStaticText *>(window)) {
     info.kind = ControlKind::Label;
     info.text = wxtext::ToBytes(label->GetLabelText());
     if (label->HasFlag(wxALIGN_CENTRE_HORIZONTAL)) info.styles.push_back("centre");
@@ -116,26 +116,26 @@ ControlInfo DescribeWindowControl(wxWindow *window, wxStaticText *inner_label) {
       if (text.height < area && std::abs(2 * text.y + text.height - area) <= 1)
         info.styles.push_back("vcentre");
     }
-  } else if (auto *button = wxDynamicCast(window, wxButton)) {
+  } else if (auto *button = dynamic_cast<wxButton *>(window)) {
     info.kind = ControlKind::Button;
     info.text = wxtext::ToBytes(button->GetLabel());
-    auto *top = wxDynamicCast(wxGetTopLevelParent(button), wxTopLevelWindow);
+    auto *top = dynamic_cast<wxTopLevelWindow *>(wxGetTopLevelParent(button));
     if (top && top->GetDefaultItem() == button) info.styles.push_back("default");
-  } else if (auto *edit = wxDynamicCast(window, wxTextCtrl)) {
+  } else if (auto *edit = dynamic_cast<wxTextCtrl *>(window)) {
     info.kind = ControlKind::Edit;
     info.text = wxtext::ToBytes(edit->GetValue());
     if (edit->HasFlag(wxTE_MULTILINE)) info.styles.push_back("multiline");
     if (edit->HasFlag(wxTE_DONTWRAP)) info.styles.push_back("dontwrap");
     if (edit->HasFlag(wxTE_READONLY)) info.styles.push_back("readonly");
     if (edit->HasFlag(wxTE_PASSWORD)) info.styles.push_back("password");
-  } else if (auto *list = wxDynamicCast(window, wxListBox)) {
+  } else if (auto *list = dynamic_cast<wxListBox *>(window)) {
     info.kind = ControlKind::ListBox;
     for (unsigned i = 0; i < list->GetCount(); ++i)
       info.items.push_back(wxtext::ToBytes(list->GetString(i)));
     info.selection = list->GetSelection();
     if (list->HasFlag(wxLB_HSCROLL)) info.styles.push_back("hscroll");
     if (list->HasFlag(wxLB_ALWAYS_SB)) info.styles.push_back("vscroll");
-  } else if (auto *group = wxDynamicCast(window, wxStaticBox)) {
+  } else if (auto *group = dynamic_cast<wxStaticBox *>(window)) {
     info.kind = ControlKind::GroupBox;
     info.text = wxtext::ToBytes(group->GetLabel());
   }
@@ -442,9 +442,9 @@ std::optional<BoxInfo> Program::WaitForBox(Ms timeout) {
       info.edit_focused = wxWindow::FindFocus() == edit;
     }
     for (wxWindow *child : box->GetChildren()) {
-      if (wxDynamicCast(child, wxStaticBitmap)) info.has_icon = true;
+      if (dynamic_cast<wxStaticBitmap *>(child)) info.has_icon = true;
       info.controls.push_back(DescribeWindowControl(child, nullptr));
-      if (auto *button = wxDynamicCast(child, wxButton)) {
+      if (auto *button = dynamic_cast<wxButton *>(child)) {
         info.buttons.push_back(wxtext::ToBytes(button->GetLabel()));
         if (box->GetDefaultItem() == button) info.default_button = info.buttons.back();
       }

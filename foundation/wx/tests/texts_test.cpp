@@ -29,7 +29,7 @@ std::string AllBytes() {
   return bytes;
 }
 
-wxTextCtrl *EditOf(int id) { return wxDynamicCast(wxWindow::FindWindowById(id), wxTextCtrl); }
+wxTextCtrl *EditOf(int id) { return dynamic_cast<wxTextCtrl *>(wxWindow::FindWindowById(id)); }
 
 class Texts : public ::testing::Test {
  protected:
