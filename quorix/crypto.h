@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "primes.h"
+
 namespace qxi {
 
 // AES result codes of the exported calls, in the numbering of quorix.h.
@@ -38,12 +40,6 @@ std::string Md5(const std::string &data);
 // (for RSA: gcd(e, p - 1) must be 1).
 template <typename Accept>
 void ModulusPrimes(int bits, int rounds, int mod4, Accept accept, mpz_class *p, mpz_class *q);
-
-}  // namespace qxi
-
-#include "primes.h"
-
-namespace qxi {
 
 template <typename Accept>
 void ModulusPrimes(int bits, int rounds, int mod4, Accept accept, mpz_class *p, mpz_class *q) {
