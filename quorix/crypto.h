@@ -39,9 +39,6 @@ std::string Md5(const std::string &data);
 // (bits >= 16), each passing IsProbablePrime with `rounds` rounds; `accept` may veto a prime
 // (for RSA: gcd(e, p - 1) must be 1).
 template <typename Accept>
-void ModulusPrimes(int bits, int rounds, int mod4, Accept accept, mpz_class *p, mpz_class *q);
-
-template <typename Accept>
 void ModulusPrimes(int bits, int rounds, int mod4, Accept accept, mpz_class *p, mpz_class *q) {
   const int pbits = (bits + 1) / 2, qbits = bits / 2;
   auto draw = [&](int b) {
