@@ -72,13 +72,23 @@ class AesKey {
 uint8_t *U8(std::string &s) { return reinterpret_cast<uint8_t *>(s.data()); }
 const uint8_t *U8(const std::string &s) { return reinterpret_cast<const uint8_t *>(s.data()); }
 
-// out := prefix || PKCS#7(plain), the padded part starting at offset prefix.size().
-std::string Padded(const std::string &prefix, const std::string &plain) {
+// out := prefix || E(PKCS#7(plain)), where encrypt(n, dst, src) encrypts n bytes (whole blocks) in
+// order. The whole blocks go straight from plain into out, and only the padded final block is
+// assembled apart, so the plaintext is not copied first.
+template <typename Encrypt>
+std::string PadAndEncrypt(const std::string &prefix, const std::string &plain, Encrypt encrypt) {
   if (plain.size() > static_cast<size_t>(QX_MAX_BYTES) - prefix.size() - kBlock) Fail(QX_ERR_SIZE);
+  const size_t whole = plain.size() - plain.size() % kBlock;
   const size_t pad = kBlock - plain.size() % kBlock;  // 1..16
-  std::string out;
-  out.reserve(prefix.size() + plain.size() + pad);
-  out.append(prefix).append(plain).append(pad, static_cast<char>(pad));
+  std::string out(prefix.size() + whole + kBlock, '\0');
+  std::memcpy(out.data(), prefix.data(), prefix.size());
+  uint8_t last[kBlock];
+  std::memcpy(last, plain.data() + whole, kBlock - pad);
+  std::memset(last + (kBlock - pad), static_cast<int>(pad), pad);
+  uint8_t *dst = U8(out) + prefix.size();
+  if (whole > 0) encrypt(whole, dst, U8(plain));
+  encrypt(kBlock, dst + whole, last);
+  std::memset(last, 0, sizeof last);
   return out;
 }
 
@@ -103,10 +113,10 @@ bool AesKeyLengthOk(size_t bytes) { return bytes == 16 || bytes == 24 || bytes =
 
 std::string AesCbcEncrypt(const std::string &key, const std::string &iv, const std::string &plain) {
   AesKey k(key, false);
-  std::string out = Padded(iv, plain);
   std::string chain = iv;
-  k.CbcEncrypt(U8(chain), out.size() - kBlock, U8(out) + kBlock, U8(out) + kBlock);
-  return out;
+  return PadAndEncrypt(iv, plain, [&](size_t n, uint8_t *dst, const uint8_t *src) {
+    k.CbcEncrypt(U8(chain), n, dst, src);
+  });
 }
 
 int32_t AesCbcDecrypt(const std::string &key, const std::string &cipher, std::string *plain) {
@@ -122,9 +132,9 @@ int32_t AesCbcDecrypt(const std::string &key, const std::string &cipher, std::st
 
 std::string AesEcbEncrypt(const std::string &key, const std::string &plain) {
   AesKey k(key, false);
-  std::string out = Padded(std::string(), plain);
-  k.Encrypt(out.size(), U8(out), U8(out));
-  return out;
+  return PadAndEncrypt(std::string(), plain, [&](size_t n, uint8_t *dst, const uint8_t *src) {
+    k.Encrypt(n, dst, src);
+  });
 }
 
 int32_t AesEcbDecrypt(const std::string &key, const std::string &cipher, std::string *plain) {
