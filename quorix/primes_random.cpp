@@ -65,10 +65,23 @@ mpz_class RandomPrime(int bits, int rounds, int mod4) {
       start |= 1;
     }
     std::fill(hit.begin(), hit.end(), false);
-    for (unsigned p : small) {
-      if (mpz_cmp_ui(start.get_mpz_t(), p) <= 0) break;
+    // A sieve prime pays while the tests it saves cost more than its own division: the tests
+    // grow with about the cube of the size, so small candidates sieve by the smaller primes only
+    // (up to 2^11 at 256 bits, 2^14 at 512, all of them from 1024 on).
+    const unsigned limit = bits >= 1024 ? 65536u : std::max(512u, static_cast<unsigned>(bits) * bits / 8192u * bits);
+    unsigned long group_mod = 1, group_res = 0;
+    size_t group_end = 0;
+    for (size_t k = 0; k < small.size(); ++k) {
+      const unsigned p = small[k];
+      if (p >= limit || mpz_cmp_ui(start.get_mpz_t(), p) <= 0) break;
+      // One multi-precision division per group of primes whose product fits a word.
+      if (k == group_end) {
+        group_mod = 1;
+        while (group_end < small.size() && group_mod <= ~0ul / small[group_end]) group_mod *= small[group_end++];
+        group_res = mpz_fdiv_ui(start.get_mpz_t(), group_mod);
+      }
       // First i with start + step * i = 0 mod p.
-      unsigned long r = mpz_fdiv_ui(start.get_mpz_t(), p);
+      unsigned long r = group_res % p;
       unsigned long half = (p + 1) / 2;  // 2^-1 mod p
       unsigned long inv = step == 2 ? half : half * half % p;
       unsigned long i = ((p - r) % p) * inv % p;
