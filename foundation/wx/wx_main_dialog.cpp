@@ -72,8 +72,10 @@ MainDialog::MainDialog(const DialogSpec &spec, Events events)
   // being stretched over the client area.
   SetAutoLayout(true);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent &) { events_.close(); });
-  Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent &event) {
-    if (event.GetKeyCode() != WXK_ESCAPE) event.Skip();
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &event) {
+    if (event.GetKeyCode() == WXK_ESCAPE) return;
+    if (event.GetModifiers() == wxMOD_ALT && PressMnemonic(event.GetKeyCode())) return;
+    event.Skip();
   });
 }
 
@@ -131,6 +133,28 @@ void MainDialog::Build(const ControlSpec &spec) {
   auto &stored = controls_[spec.id] = control;
   if (spec.kind == ControlKind::Label || spec.kind == ControlKind::Edit) SetText(spec.id, spec.text);
   (void)stored;
+}
+
+bool MainDialog::PressMnemonic(int key) {
+  if (key <= 0 || key > 0xff) return false;
+  const int wanted = wxTolower(key);
+  for (int id : order_) {
+    Control &control = controls_[id];
+    if (!control.button || !control.button->IsShownOnScreen() || !control.button->IsEnabled())
+      continue;
+    const std::string &text = control.text;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+      if (text[i] != '&') continue;
+      if (text[i + 1] == '&') {  // "&&" is a literal ampersand
+        ++i;
+        continue;
+      }
+      if (wxTolower(static_cast<unsigned char>(text[i + 1])) != wanted) break;
+      events_.command(id, kClicked);
+      return true;
+    }
+  }
+  return false;
 }
 
 Control *MainDialog::Find(int id) {

@@ -63,6 +63,9 @@ class MainDialog : public wxDialog {
  private:
   void Build(const ControlSpec &spec);
   void PlaceLabelText(Control &control);
+  // Alt+letter: the shown button whose caption marks that letter with '&' is clicked (GTK's own
+  // mnemonics do not reach the buttons of a wx dialog).
+  bool PressMnemonic(int key);
   void OnText(wxCommandEvent &event);
 
   Events events_;

@@ -4,6 +4,7 @@
 
 #include <wx/image.h>
 #include <wx/statbmp.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <cmath>
@@ -423,6 +424,58 @@ void Program::CloseMainDialog() {
   wxgui::Call([&] {
     if (platform->Dialog()) platform->Dialog()->Close();
   }, kDefaultTimeout);
+}
+
+namespace {
+
+// Lets the GUI thread handle what the X server has sent it.
+void SettleInput() {
+  for (int round = 0; round < 3; ++round) {
+    std::this_thread::sleep_for(Ms(30));
+    wxgui::Call([] {}, kDefaultTimeout);
+  }
+}
+
+}  // namespace
+
+bool Program::MouseClickOn(int id) {
+  WxPlatform *platform = state_->platform.get();
+  bool sent = false;
+  wxgui::Call([&] {
+    if (!platform->Dialog()) return;
+    wxdlg::Control *control = platform->Dialog()->Find(id);
+    if (!control || !control->window->IsShownOnScreen()) return;
+    const wxRect rect = control->window->GetScreenRect();
+    wxUIActionSimulator input;
+    sent = input.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+  }, kDefaultTimeout);
+  SettleInput();
+  wxgui::Call([&] {
+    wxUIActionSimulator input;
+    sent = sent && input.MouseClick();
+  }, kDefaultTimeout);
+  SettleInput();
+  return sent;
+}
+
+bool Program::PressKey(int keycode, int modifiers, bool box) {
+  WxPlatform *platform = state_->platform.get();
+  bool sent = false;
+  wxgui::Call([&] {
+    wxTopLevelWindow *window = box ? static_cast<wxTopLevelWindow *>(platform->OpenBox())
+                                   : static_cast<wxTopLevelWindow *>(platform->Dialog());
+    if (!window || !window->IsShown()) return;
+    const wxRect rect = window->GetScreenRect();
+    wxUIActionSimulator input;
+    sent = input.MouseMove(rect.x + rect.width / 2, rect.y + 2);
+  }, kDefaultTimeout);
+  SettleInput();
+  wxgui::Call([&] {
+    wxUIActionSimulator input;
+    sent = sent && input.Char(keycode, modifiers);
+  }, kDefaultTimeout);
+  SettleInput();
+  return sent;
 }
 
 std::optional<BoxInfo> Program::WaitForBox(Ms timeout) {

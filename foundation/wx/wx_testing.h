@@ -153,6 +153,14 @@ class Program {
   // process with exit code 0 when one does.
   void CloseMainDialog();
 
+  // ---- Real input through the X server, as a user's mouse and keyboard ----
+  // Moves the pointer to the centre of the control and clicks it. True when the events were sent
+  // and the GUI thread has handled them; what the click did shows in the program.
+  bool MouseClickOn(int id);
+  // Moves the pointer over the main dialog (or the open box, when box is true) and presses and
+  // releases a key there: a wx key code ('R', WXK_ESCAPE, WXK_RETURN) with wxMOD_* flags.
+  bool PressKey(int keycode, int modifiers = 0, bool box = false);
+
   // ---- Boxes ----
   // Waits until an input or message box is open and describes it.
   std::optional<BoxInfo> WaitForBox(Ms timeout = kDefaultTimeout);

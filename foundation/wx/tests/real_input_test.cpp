@@ -1,0 +1,81 @@
+// real_input_test.cpp  The windows under a real mouse and keyboard (events sent through the X
+// server): group boxes let clicks through, mnemonics press their buttons, keys in the boxes.
+#include <gtest/gtest.h>
+
+#include <wx/defs.h>
+
+#include <chrono>
+#include <thread>
+
+#include "wx_test_support.h"
+
+namespace qx::wxtest {
+namespace {
+
+constexpr int kInnerButton = 1201, kInnerEdit = 1202, kFrame = 1203;
+
+// As in the workbench: the controls inside a group box are created before it.
+DialogSpec GroupSpec() {
+  DialogSpec spec = TinySpec();
+  spec.controls.erase(spec.controls.begin() + 4, spec.controls.end());
+  spec.controls.push_back({kInnerEdit, ControlKind::Edit, "120", 110, 96, 36, 12, kAutoHScroll | kTabStop | kClientEdge});
+  spec.controls.push_back({kInnerButton, ControlKind::Button, "&Random", 110, 112, 84, 14, kTabStop});
+  spec.controls.push_back({kFrame, ControlKind::GroupBox, "Modify parameters", 102, 88, 112, 56, 0});
+  return spec;
+}
+
+// Real input reaches the program after the X server and the GUI thread have passed it on.
+bool WaitForCommands(CommandLog &log, std::size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (log.Get().size() < count && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(Ms(10));
+  return log.Get().size() >= count;
+}
+
+TEST(RealInput, ClicksReachButtonsInsideAGroupBoxAndMnemonicsPressButtons) {
+  CommandLog log;
+  Program program([&] { return RunDialog(GroupSpec(), log); });
+  ASSERT_TRUE(program.WaitForMainDialog());
+  ASSERT_TRUE(program.MouseClickOn(kInnerButton));
+  ASSERT_TRUE(WaitForCommands(log, 1));
+  ASSERT_TRUE(program.WaitForIdle());
+  EXPECT_EQ(log.Get(), std::vector<uint32_t>{PackCommand(kInnerButton, kClicked)});
+
+  // Clicking into the edit inside the frame gives it the focus.
+  ASSERT_TRUE(program.MouseClickOn(kInnerEdit));
+  EXPECT_TRUE(program.Control(kInnerEdit).focused);
+  // Alt+R presses "&Run" (from the edit too); Escape and an unmarked Alt+letter do nothing.
+  ASSERT_TRUE(program.PressKey('r', wxMOD_ALT));
+  ASSERT_TRUE(WaitForCommands(log, 2));
+  ASSERT_TRUE(program.WaitForIdle());
+  ASSERT_TRUE(program.PressKey(WXK_ESCAPE));
+  ASSERT_TRUE(program.PressKey('q', wxMOD_ALT));
+  std::this_thread::sleep_for(Ms(100));
+  ASSERT_TRUE(program.WaitForIdle());
+  EXPECT_EQ(log.Get(), (std::vector<uint32_t>{PackCommand(kInnerButton, kClicked),
+                                              PackCommand(kButtonId, kClicked)}));
+  EXPECT_TRUE(program.MainDialog().shown);
+  program.CloseMainDialog();
+  EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+TEST(RealInput, EnterAndEscapeInTheInputBox) {
+  struct Case {
+    int key;
+    std::string answer;
+  };
+  for (const Case &c : {Case{WXK_RETURN, "default"}, Case{WXK_ESCAPE, ""}}) {
+    std::string answer = "unset";
+    Program program([&] {
+      answer = CurrentPlatform().AskText("Prompt", "Title", "default", false);
+      return 0;
+    });
+    ASSERT_TRUE(program.WaitForBox());
+    ASSERT_TRUE(program.PressKey(c.key, 0, true));
+    ASSERT_TRUE(program.WaitForExit());
+    EXPECT_EQ(answer, c.answer);
+  }
+}
+
+}  // namespace
+}  // namespace qx::wxtest
