@@ -236,23 +236,20 @@ Program::Program(std::function<int()> program_main) : state_(new State) {
 
 Program::~Program() {
   WxPlatform *platform = state_->platform.get();
-  // A command still running (most often waiting in a box): cancel its boxes until it ends.
+  // A test that ends early leaves the program running: close its boxes, then its dialog (only
+  // when no command runs: closing during one would end the test binary), until it ends.
   const auto deadline = Clock::now() + kDefaultTimeout;
-  while (!Ended() && platform->CommandActive() && Clock::now() < deadline) {
+  while (!Ended() && Clock::now() < deadline) {
     wxgui::Call([platform] {
-      if (platform->OpenBox()) platform->OpenBox()->Answer(wxbox::Action::Cancel);
+      if (platform->OpenBox())
+        platform->OpenBox()->Answer(wxbox::Action::CloseBox);
+      else if (platform->Dialog() && platform->Running() && !platform->CommandActive())
+        platform->OnCloseRequest();
     }, Ms(1000));
-    std::this_thread::sleep_for(Ms(20));
+    WaitForExit(Ms(50));
   }
   if (!Ended()) {
-    if (platform->CommandActive()) {
-      std::fprintf(stderr, "wx_testing: the program's command did not end; stopping\n");
-      std::abort();
-    }
-    wxgui::Call([platform] { platform->OnCloseRequest(); }, Ms(5000));
-  }
-  if (!WaitForExit(kDefaultTimeout)) {
-    std::fprintf(stderr, "wx_testing: the program did not end after its dialog closed; stopping\n");
+    std::fprintf(stderr, "wx_testing: the program did not end; stopping the test binary\n");
     std::abort();
   }
   state_->logic.join();
