@@ -121,6 +121,8 @@ int32_t QX_HUGE2HEX(int32_t *s, int32_t *d) {
 int32_t QX_HEX2HUGE(int32_t *s, int32_t *d) {
   return Run({d}, [&] {
     std::string digits = Digits(Bytes(s), [](unsigned char c) { return HexValue(c) >= 0; });
+    DropLeadingZeros(digits);
+    if (digits.size() > static_cast<size_t>(QX_MAX_BITS / 4)) Fail(QX_ERR_SIZE);
     if (digits.size() % 2 == 1) digits.insert(digits.begin(), '0');
     std::string bytes(digits.size() / 2, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -162,6 +164,9 @@ int32_t QX_BASE642HUGE(int32_t *s, int32_t *d) {
     size_t pad = 0;
     while (pad < text.size() && pad < 3 && text[text.size() - 1 - pad] == '=') ++pad;
     if (pad > 2 || text.find('=') < text.size() - pad) Fail(QX_ERR_FORMAT);
+    // Leading 'A's are zero bits; the rest must fit a number before it is decoded.
+    size_t zeros = std::min(text.find_first_not_of('A'), text.size());
+    if (static_cast<double>(text.size() - zeros - pad) * 6 > static_cast<double>(QX_MAX_BITS) + 24) Fail(QX_ERR_SIZE);
     std::string bytes;
     bytes.reserve(text.size() / 4 * 3);
     for (size_t i = 0; i < text.size(); i += 4) {

@@ -181,6 +181,13 @@ TEST(Arithmetic, EdgeValues) {
   qx::PutReg("stale", 3);
   EXPECT_EQ(qx::Call(QX_MODINV, 1, 2, 3), 1);  // no inverse mod 1
   EXPECT_EQ(qx::GetReg(3), "");
+  // 0 and 1 to any power, even one far past the size limit for other bases.
+  qx::PutReg(std::string(125, '\xff'), 2);
+  for (const char *base : {"", "\x01"}) {
+    qx::PutReg(base, 1);
+    EXPECT_EQ(qx::Call(QX_POW, 1, 2, 3), 0);
+    EXPECT_EQ(qx::GetReg(3), base);
+  }
   // Results are minimal even from inputs stored with high zero bytes.
   qx::PutReg(std::string("\x07\x00\x00\x00", 4), 1);
   ASSERT_EQ(qx::Call(QX_ADD, 1, 1, 3), 0);
