@@ -7,6 +7,7 @@ Line format: <op> <operands...> : <results...>, numbers in hex (most significant
 "0" for zero), texts as Python-quoted strings only where the op is a text form.
 """
 import base64
+import math
 import random
 
 rng = random.Random(20261220)
@@ -43,7 +44,7 @@ for _ in range(40):
     lines.append(f"add {hx(a)} {hx(b)} : {hx(a + b)}")
     lines.append(f"sub {hx(a)} {hx(b)} : {hx(abs(a - b))}")
     lines.append(f"mul {hx(a)} {hx(b)} : {hx(a * b)}")
-    lines.append(f"gcd {hx(a)} {hx(b)} : {hx(__import__('math').gcd(a, b))}")
+    lines.append(f"gcd {hx(a)} {hx(b)} : {hx(math.gcd(a, b))}")
     m = nonzero()
     lines.append(f"mod {hx(a)} {hx(m)} : {hx(a % m)}")
     lines.append(f"div {hx(a)} {hx(m)} : {hx(a // m)} {hx(a % m)}")
@@ -68,7 +69,7 @@ for _ in range(40):
 # Fixed cases that a random draw rarely hits.
 for a, b in [(0, 0), (0, 5), (5, 0), (1, 1), (2**64, 2**64 - 1), (6, 4)]:
     lines.append(f"sub {hx(a)} {hx(b)} : {hx(abs(a - b))}")
-    lines.append(f"gcd {hx(a)} {hx(b)} : {hx(__import__('math').gcd(a, b))}")
+    lines.append(f"gcd {hx(a)} {hx(b)} : {hx(math.gcd(a, b))}")
 for a, e in [(0, 0), (0, 5), (1, 2**40), (2, 64), (255, 255)]:
     lines.append(f"pow {hx(a)} {hx(e)} : {hx(a ** e)}")
 for a, e, n in [(5, 0, 1), (0, 0, 7), (3, 2**70 + 1, 2**64), (2, 100, 2**100 + 1)]:
