@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """openssl_bench.py  The benchmark rows on the `openssl` command: prime generation, RSA keys and
-safe-prime Diffie-Hellman parameters (mean wall time per command, less the command's own start-up,
-measured on `openssl prime 3`), and `openssl speed -evp` throughput. Prints one JSON object:
+safe-prime Diffie-Hellman parameters (mean CPU time per command, user and system, less the
+command's own start-up, measured on `openssl prime 3`), and `openssl speed -evp` throughput (which
+divides by CPU user time). CPU time keeps the figures fair on a machine that runs other work. Prints one JSON object:
 {"openssl": "<version>", "rows": {row: {"seconds": s, "note": n}}}; throughput rows give the
 seconds per byte so that every ratio reads the same way."""
 import json
 import os
+import resource
 import subprocess
 import sys
 import tempfile
-import time
 
 QUICK = "--quick" in sys.argv
 OPENSSL = os.environ.get("OPENSSL", "openssl")
@@ -19,11 +20,16 @@ def run(args):
     subprocess.run([OPENSSL] + args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def mean_wall(args, runs):
-    start = time.perf_counter()
+def children_cpu():
+    r = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return r.ru_utime + r.ru_stime
+
+
+def mean_cpu(args, runs):
+    start = children_cpu()
     for _ in range(runs):
         run(args)
-    return (time.perf_counter() - start) / runs
+    return (children_cpu() - start) / runs
 
 
 rows = {}
@@ -33,29 +39,31 @@ def put(row, seconds, note=""):
     rows[row] = {"seconds": seconds, "note": note}
 
 
-startup = min(mean_wall(["prime", "3"], 10) for _ in range(3))
+startup = min(mean_cpu(["prime", "3"], 10) for _ in range(3))
 tmp = tempfile.mkdtemp(prefix="qxbench-openssl.")
 key_file = os.path.join(tmp, "key.pem")
 
 for bits in (256, 512, 1024, 2048):
     runs = (40 if bits < 2048 else 20) // (4 if QUICK else 1)
-    t = mean_wall(["prime", "-generate", "-bits", str(bits)], runs) - startup
+    t = mean_cpu(["prime", "-generate", "-bits", str(bits)], runs) - startup
     put(f"prime/{bits}", t, f"`openssl prime -generate -bits {bits}`, mean of {runs}, start-up subtracted")
 for bits in (512, 1024, 2048):
     runs = (40 if bits < 2048 else 20) // (4 if QUICK else 1)
-    t = mean_wall(["genrsa", "-out", key_file, str(bits)], runs) - startup
+    t = mean_cpu(["genrsa", "-out", key_file, str(bits)], runs) - startup
     put(f"rsakey/{bits}", t, f"`openssl genrsa {bits}`, mean of {runs}, start-up subtracted")
 for bits in (512, 768, 1024):
     runs = 5 if QUICK else 20
-    t = mean_wall(["dhparam", "-out", key_file, str(bits)], runs) - startup
+    t = mean_cpu(["dhparam", "-out", key_file, str(bits)], runs) - startup
     put(f"dhparams/{bits}", t, f"`openssl dhparam {bits}`, mean of {runs}, start-up subtracted")
 
 
 def speed(algorithm, size):
-    """Bytes per second of `openssl speed -evp` at one block size (machine-readable output)."""
+    """Bytes per second of `openssl speed -evp` at one block size (machine-readable output). RC4
+    lives in OpenSSL 3's legacy provider."""
     seconds = 1 if QUICK else 3
-    out = subprocess.run([OPENSSL, "speed", "-mr", "-seconds", str(seconds), "-bytes", str(size),
-                          "-evp", algorithm], check=True, capture_output=True, text=True).stdout
+    providers = ["-provider", "legacy", "-provider", "default"] if algorithm == "rc4" else []
+    out = subprocess.run([OPENSSL, "speed", "-mr", "-seconds", str(seconds), "-bytes", str(size)] + providers +
+                         ["-evp", algorithm], check=True, capture_output=True, text=True).stdout
     for line in out.splitlines():
         if line.startswith("+F:"):
             # +F:<index>:<name>:<bytes per second>

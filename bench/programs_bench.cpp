@@ -98,8 +98,9 @@ bool LogHas(const qx::ScriptedPlatform &p, const std::string &line) {
 
 // A random-data file with the default answers, through the testbench's button.
 void FileRun(benchmark::State &state, int button, const char *file, std::vector<std::string> answers) {
-  double total = 0;
+  double total = 0, cpu = 0;
   for (auto _ : state) {
+    const std::clock_t cpu0 = std::clock();
     Session s(true);
     s.platform.TimeCommand(button);
     s.platform.Click(button);
@@ -114,9 +115,13 @@ void FileRun(benchmark::State &state, int button, const char *file, std::vector<
     }
     // The command's time less the prompts, which the scripted platform answers at once.
     total += s.platform.CommandSeconds();
+    cpu += static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
     state.SetIterationTime(s.platform.CommandSeconds());
   }
-  if (state.iterations() > 0) state.counters["seconds_per_file"] = total / static_cast<double>(state.iterations());
+  if (state.iterations() > 0) {
+    state.counters["seconds_per_file"] = total / static_cast<double>(state.iterations());
+    state.counters["cpu_seconds_per_file"] = cpu / static_cast<double>(state.iterations());
+  }
 }
 
 // One battery of `minutes` through the testbench's button; returns the cycles per second over

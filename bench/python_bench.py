@@ -4,7 +4,7 @@ random primes. Prints one JSON object: {"python": "<version>", "rows": {row: {"s
 
 CPython 3.11 converts between int and decimal text in quadratic time: ten million digits would take
 most of an hour, so the large sizes are measured at a smaller size and scaled by the square of the
-size ratio (the note says so)."""
+size ratio (the note says so). All times are CPU time of the process."""
 import json
 import math
 import random
@@ -25,7 +25,7 @@ def number(bits, odd=False):
 
 def per_call(stmt, ns, min_seconds):
     """Mean seconds per call of stmt, repeated until at least min_seconds have passed."""
-    timer = timeit.Timer(stmt, globals=ns)
+    timer = timeit.Timer(stmt, timer=time.process_time, globals=ns)
     n, spent = timer.autorange()
     reps = max(1, int(n * min_seconds / max(spent, 1e-9)))
     return timer.timeit(reps) / reps
@@ -52,12 +52,12 @@ def decimal_rows():
     measured = 100_000 if QUICK else 1_000_000
     digits = "".join(rng.choice("0123456789") for _ in range(measured))
     digits = "7" + digits[1:]
-    start = time.perf_counter()
+    start = time.process_time()
     x = int(digits)
-    t_from = time.perf_counter() - start
-    start = time.perf_counter()
+    t_from = time.process_time() - start
+    start = time.process_time()
     text = str(x)
-    t_to = time.perf_counter() - start
+    t_to = time.process_time() - start
     assert text == digits
     for size in (1_000_000, 10_000_000):
         scale = (size / measured) ** 2
@@ -104,9 +104,9 @@ for bits in (256, 512, 1024, 2048):
     runs = {256: 40, 512: 20, 1024: 10, 2048: 4}[bits]
     if QUICK:
         runs = max(1, runs // 4)
-    start = time.perf_counter()
+    start = time.process_time()
     for _ in range(runs):
         random_prime(bits)
-    put(f"prime/{bits}", (time.perf_counter() - start) / runs, f"mean of {runs} runs")
+    put(f"prime/{bits}", (time.process_time() - start) / runs, f"mean of {runs} runs")
 
 print(json.dumps({"python": sys.version.split()[0], "rows": rows}, indent=1))

@@ -11,8 +11,9 @@ import sys
 UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 
-def load_gbench(path):
-    """name (without the /iterations: and /manual_time parts) -> entry with 'seconds'."""
+def load_gbench(path, cpu):
+    """name (without the /iterations: and /manual_time parts) -> entry with 'seconds' (CPU time
+    when cpu, else wall time)."""
     out = {}
     if not os.path.exists(path):
         return out
@@ -26,7 +27,7 @@ def load_gbench(path):
         if b.get("error_occurred"):
             entry["seconds"] = None
         else:
-            entry["seconds"] = b["real_time"] * UNIT[b.get("time_unit", "ns")]
+            entry["seconds"] = b["cpu_time" if cpu else "real_time"] * UNIT[b.get("time_unit", "ns")]
         out[name] = entry
     return out
 
@@ -60,8 +61,8 @@ def verdict(ok):
 
 
 def main(d):
-    lib = load_gbench(os.path.join(d, "library.json"))
-    prog = load_gbench(os.path.join(d, "programs.json"))
+    lib = load_gbench(os.path.join(d, "library.json"), cpu=True)
+    prog = load_gbench(os.path.join(d, "programs.json"), cpu=False)
     py_rows, py = load_rows(os.path.join(d, "python.json"))
     ossl_rows, ossl = load_rows(os.path.join(d, "openssl.json"))
     gui = {}
@@ -88,7 +89,8 @@ def main(d):
     misses = []
 
     print("## The library against GMP and Nettle called directly\n")
-    print("Layer cost = library time / direct time. Target: at most 1.10 on every row whose direct time is above 10 us.\n")
+    print("Times are CPU time per call (means; the generators over a fixed number of runs). "
+          "Layer cost = library time / direct time. Target: at most 1.10 on every row whose direct time is above 10 us.\n")
     print("| row | library | direct | direct side | library / direct | target met |")
     print("|---|---|---|---|---|---|")
     for r in rows:
@@ -176,10 +178,12 @@ def main(d):
         ok = None if s is None else s <= 1.0
         if ok is False:
             misses.append(f"default BBS.txt: {s:.2f} s")
-        print(f"| testbench \"Blum-Blum-Shub algorithm\", defaults (128 bits, \"y\", 10,000 kbytes) | {fmt_time(s)} per file | at most 1 s | {verdict(ok)} |")
+        print(f"| testbench \"Blum-Blum-Shub algorithm\", defaults (128 bits, \"y\", 10,000 kbytes) | {fmt_time(s)} per file "
+              f"(CPU {fmt_time(e.get('cpu_seconds_per_file'))}) | at most 1 s | {verdict(ok)} |")
     e = prog.get("testbench-rsafile/128")
     if e:
-        print(f"| testbench \"RSA algorithm\", defaults (128 bits, 10,000 kbytes) | {fmt_time(e.get('seconds'))} per file | - | - |")
+        print(f"| testbench \"RSA algorithm\", defaults (128 bits, 10,000 kbytes) | {fmt_time(e.get('seconds'))} per file "
+              f"(CPU {fmt_time(e.get('cpu_seconds_per_file'))}) | - | - |")
     e = prog.get("testbench-battery")
     if e and e.get("seconds") is not None:
         print(f"| battery: cycles per second over a {e['seconds'] / 60:g}-minute run (real 1 ms pumps and pauses) | "
@@ -206,7 +210,7 @@ def main(d):
         ok = shown <= 2.0 if target else None
         if ok is False:
             misses.append(f"workbench window, {digits} digits: {shown:.2f} s")
-        print(f"| workbench window under Xvfb: \"&Calculate\" of 7 ^ b to the result painted, {int(digits):,} digits "
+        print(f"| workbench window under Xvfb: \"&Calculate\" of 7 ^ b to the first paint of the result, {int(digits):,} digits "
               f"(mean of {len(runs)}; command done {logic:.2f} s, text fully laid out {laid:.2f} s) | {fmt_time(shown)} | "
               f"{'at most 2 s' if target else '-'} | {verdict(ok) if target else '-'} |")
 
