@@ -175,4 +175,16 @@ TEST(FuzzRegressions, DifferenceFromZeroPlusTheSmallerIsTheLarger) {
   EXPECT_EQ(GetReg(53), "\x01");
 }
 
+TEST(FuzzRegressions, HexOfRawBytesInPlaceIsTwoDigitsPerStoredByte) {
+  // Raw bytes put by QX_PUTREG, converted in place; a high zero byte shows as "00".
+  ASSERT_EQ(PutReg(std::string(24, '\x18'), 54), 0);
+  ASSERT_EQ(Call(QX_HUGE2HEX, 54, 54), 0);
+  std::string want;
+  for (int i = 0; i < 24; ++i) want += "18";
+  EXPECT_EQ(GetReg(54), want);
+  ASSERT_EQ(PutReg(std::string("\x18\x00", 2), 54), 0);
+  ASSERT_EQ(Call(QX_HUGE2HEX, 54, 54), 0);
+  EXPECT_EQ(GetReg(54), "0018");
+}
+
 }  // namespace
