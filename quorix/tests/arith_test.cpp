@@ -15,7 +15,6 @@ using qxt::Load;
 
 using Fn2 = int32_t (*)(int32_t *, int32_t *);
 using Fn3 = int32_t (*)(int32_t *, int32_t *, int32_t *);
-using Fn4 = int32_t (*)(int32_t *, int32_t *, int32_t *, int32_t *);
 
 // Expected results from gen/arith.vec (Python's integers); each case runs with distinct registers.
 TEST(Arithmetic, MatchesPythonIntegers) {
@@ -152,7 +151,7 @@ TEST(Arithmetic, RandomIdentitiesHold) {
       EXPECT_EQ(qx::Call(QX_ISLESS, 5, 2), 1);
     } else {
       EXPECT_EQ(code, 1);
-      EXPECT_EQ(qx::Call(QX_ISRELPRIME, 1, 2) == 0 || qx::Call(QX_ISEQUAL, 2, one) == 1, true);
+      EXPECT_TRUE(qx::Call(QX_ISRELPRIME, 1, 2) == 0 || qx::Call(QX_ISEQUAL, 2, one) == 1);
       EXPECT_EQ(qx::GetReg(5), "");
     }
     // 2a = a + a, a div 2 = (a div 2) by QX_DIV, decrement undoes increment
