@@ -1,6 +1,7 @@
 // wx_main_dialog.cpp  The main dialog built from its control table.
 #include "wx_main_dialog.h"
 
+#include <wx/dcclient.h>
 #include <wx/fontenum.h>
 #include <wx/settings.h>
 #include <wx/statbox.h>
@@ -12,14 +13,15 @@
 namespace qx::wxdlg {
 namespace {
 
-// The frame of a label: holds the text, draws the label's edge, never takes the focus.
-class LabelFrame : public wxWindow {
- public:
-  LabelFrame(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, long style)
-      : wxWindow(parent, id, pos, size, style) {}
-  bool AcceptsFocus() const override { return false; }
-  bool AcceptsFocusFromKeyboard() const override { return false; }
-};
+// Pixels of a label's edge: a client edge is two (sunken twice), a static edge or a sunken
+// frame one (half-sunken), both together two.
+int EdgeOf(uint32_t style) {
+  int edge = 0;
+  if (style & kClientEdge) edge += 2;
+  if (style & kStaticEdge) edge += 1;
+  if (style & kSunken) edge += 1;
+  return std::min(edge, 2);
+}
 
 long BorderOf(uint32_t style) {
   if (style & (kClientEdge | kSunken)) return wxBORDER_SUNKEN;
@@ -36,6 +38,35 @@ std::size_t DisplayWidth(wxTextCtrl *edit, int width_px) {
 }
 
 }  // namespace
+
+LabelFrame::LabelFrame(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, int edge)
+    : wxWindow(parent, id, pos, size, wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE), edge_(edge) {
+  Bind(wxEVT_PAINT, [this](wxPaintEvent &) {
+    wxPaintDC dc(this);
+    const wxSize size = GetClientSize();
+    // Shadow above and left, light below and right: the edge looks pressed into the dialog.
+    auto ring = [&](int inset, const wxColour &upper, const wxColour &lower) {
+      const int x0 = inset, y0 = inset, x1 = size.GetWidth() - 1 - inset,
+                y1 = size.GetHeight() - 1 - inset;
+      dc.SetPen(wxPen(upper));
+      dc.DrawLine(x0, y0, x1, y0);
+      dc.DrawLine(x0, y0, x0, y1);
+      dc.SetPen(wxPen(lower));
+      dc.DrawLine(x0, y1, x1 + 1, y1);
+      dc.DrawLine(x1, y0, x1, y1);
+    };
+    // The shades of the classic three-dimensional look, from the dialog's own background.
+    const wxColour face = GetParent()->GetBackgroundColour();
+    if (edge_ >= 1) ring(0, face.ChangeLightness(65), *wxWHITE);
+    if (edge_ >= 2) ring(1, face.ChangeLightness(40), face.ChangeLightness(108));
+  });
+}
+
+wxRect LabelFrame::TextArea() const {
+  const wxSize size = GetClientSize();
+  return wxRect(edge_, edge_, std::max(0, size.GetWidth() - 2 * edge_),
+                std::max(0, size.GetHeight() - 2 * edge_));
+}
 
 wxFont DialogFont(const std::string &face, int points) {
   if (!face.empty() && wxFontEnumerator::IsValidFacename(face))
@@ -89,11 +120,12 @@ void MainDialog::Build(const ControlSpec &spec) {
   const wxString text = wxtext::FromBytes(spec.text);
   switch (spec.kind) {
     case ControlKind::Label: {
-      auto *frame = new LabelFrame(this, spec.id, pos, size, BorderOf(style));
+      auto *frame = new LabelFrame(this, spec.id, pos, size, EdgeOf(style));
       long align = wxALIGN_LEFT;
       if (style & kCentre) align = wxALIGN_CENTRE_HORIZONTAL;
       if (style & kRight) align = wxALIGN_RIGHT;
-      control.label = new wxStaticText(frame, wxID_ANY, "", wxPoint(0, 0), frame->GetClientSize(),
+      const wxRect area = frame->TextArea();
+      control.label = new wxStaticText(frame, wxID_ANY, "", area.GetPosition(), area.GetSize(),
                                        align | wxST_NO_AUTORESIZE);
       control.window = frame;
       break;
@@ -164,17 +196,17 @@ Control *MainDialog::Find(int id) {
 
 void MainDialog::PlaceLabelText(Control &control) {
   wxStaticText *label = control.label;
-  const wxSize area = control.window->GetClientSize();
+  const wxRect area = static_cast<LabelFrame *>(control.window)->TextArea();
   label->SetLabel(wxtext::LabelForm(control.text));
   if (control.spec.style & kVCentre) {
     // GTK draws a label's text at its top: centre a text-high label inside the frame.
     const wxString shown = label->GetLabelText();
     const int lines = 1 + static_cast<int>(shown.Freq('\n'));
-    const int height = std::min(area.GetHeight(), lines * label->GetTextExtent("Xg").GetHeight());
-    label->SetSize(0, (area.GetHeight() - height) / 2, area.GetWidth(), height);
+    const int height = std::min(area.height, lines * label->GetTextExtent("Xg").GetHeight());
+    label->SetSize(area.x, area.y + (area.height - height) / 2, area.width, height);
   } else {
-    label->SetSize(0, 0, area.GetWidth(), area.GetHeight());
-    label->Wrap(area.GetWidth());
+    label->SetSize(area);
+    label->Wrap(area.width);
   }
 }
 

@@ -25,6 +25,20 @@ wxFont DialogFont(const std::string &face, int points);
 // The system's default GUI font (for kSystemFont).
 wxFont SystemFont();
 
+// The frame of a label: holds the text, draws the label's edge (GTK's own borders look like
+// buttons), never takes the focus.
+class LabelFrame : public wxWindow {
+ public:
+  LabelFrame(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, int edge);
+  bool AcceptsFocus() const override { return false; }
+  bool AcceptsFocusFromKeyboard() const override { return false; }
+  int Edge() const { return edge_; }  // pixels: 0 none, 1 half-sunken, 2 sunken
+  wxRect TextArea() const;            // inside the edge
+
+ private:
+  int edge_;
+};
+
 // One control of the table and what the program put into it.
 struct Control {
   ControlSpec spec;

@@ -105,16 +105,22 @@ ControlInfo DescribeWindowControl(wxWindow *window, wxStaticText *inner_label) {
   wxWindow *text_window = inner_label ? inner_label : window;
   info.font_face = text_window->GetFont().GetFaceName().ToStdString();
   info.font_points = text_window->GetFont().GetPointSize();
-  AddBorderWords(window, info.styles);
+  if (auto *frame = dynamic_cast<wxdlg::LabelFrame *>(window)) {
+    if (frame->Edge() == 2) info.styles.push_back("sunken");
+    if (frame->Edge() == 1) info.styles.push_back("half-sunken");
+  } else {
+    AddBorderWords(window, info.styles);
+  }
   if (auto *label = inner_label ? inner_label : dynamic_cast<wxStaticText *>(window)) {
     info.kind = ControlKind::Label;
     info.text = wxtext::ToBytes(label->GetLabelText());
     if (label->HasFlag(wxALIGN_CENTRE_HORIZONTAL)) info.styles.push_back("centre");
     if (label->HasFlag(wxALIGN_RIGHT)) info.styles.push_back("right");
-    if (inner_label) {
+    if (auto *frame = dynamic_cast<wxdlg::LabelFrame *>(window)) {
       const wxRect text = inner_label->GetRect();
-      const int area = window->GetClientSize().GetHeight();
-      if (text.height < area && std::abs(2 * text.y + text.height - area) <= 1)
+      const wxRect area = frame->TextArea();
+      if (text.height < area.height &&
+          std::abs(2 * (text.y - area.y) + text.height - area.height) <= 1)
         info.styles.push_back("vcentre");
     }
   } else if (auto *button = dynamic_cast<wxButton *>(window)) {

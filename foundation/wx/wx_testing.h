@@ -53,8 +53,9 @@ struct ControlInfo {
   int selection = -1;                  // list box: the selected item's index, -1 for none
   std::string font_face;
   int font_points = 0;
-  // The native style in words: "centre", "right", "vcentre", "sunken", "static-edge",
-  // "multiline", "dontwrap", "hscroll", "vscroll", "readonly", "password", "default".
+  // The native style in words: "centre", "right", "vcentre", "sunken" (a two-pixel edge),
+  // "half-sunken" (labels: a one-pixel edge), "static-edge", "multiline", "dontwrap", "hscroll",
+  // "vscroll", "readonly", "password", "default".
   std::vector<std::string> styles;
   bool HasStyle(const std::string &word) const;
 };

@@ -73,6 +73,9 @@ TEST(MainDialog, ControlsSitWhereTheTableSaysInDialogUnits) {
   EXPECT_TRUE(label.HasStyle("vcentre"));
   EXPECT_TRUE(label.HasStyle("sunken"));
   EXPECT_EQ(label.font_points, 8);
+  const ControlInfo caption = program.Control(kCaptionId);
+  EXPECT_TRUE(caption.HasStyle("half-sunken"));
+  EXPECT_FALSE(caption.HasStyle("centre") || caption.HasStyle("vcentre"));
   const ControlInfo log_pane = program.Control(kEditId);
   EXPECT_TRUE(log_pane.HasStyle("multiline"));
   EXPECT_TRUE(log_pane.HasStyle("dontwrap"));

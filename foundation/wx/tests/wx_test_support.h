@@ -13,7 +13,7 @@
 namespace qx::wxtest {
 
 constexpr int kLabelId = 1001, kEditId = 1002, kButtonId = 1003, kListId = 1004, kGroupId = 1005,
-              kLineId = 1006, kStatusId = 1007;
+              kLineId = 1006, kStatusId = 1007, kCaptionId = 1008;
 
 // One control of every kind, with the styles the programs use.
 inline DialogSpec TinySpec() {
@@ -32,6 +32,7 @@ inline DialogSpec TinySpec() {
       {kGroupId, ControlKind::GroupBox, "Group", 102, 88, 112, 56, 0},
       {kLineId, ControlKind::Edit, "120", 110, 100, 40, 12, kAutoHScroll | kTabStop | kClientEdge},
       {kStatusId, ControlKind::Label, "status", 110, 120, 96, 16, kCentre | kSystemFont},
+      {kCaptionId, ControlKind::Label, "Caption", 162, 44, 52, 12, kSunken},
   };
   return spec;
 }
