@@ -12,10 +12,9 @@ namespace {
 constexpr int kMaxDhBits = 4096;
 // Miller-Rabin rounds on top of BPSW for q and for p.
 constexpr int kDhRounds = 2;
-// Odd primes below this bound sieve the candidates; smaller sizes use fewer (kSieveBitsFactor
-// times the bit length), as their tests are cheap.
+// Odd primes below this bound sieve the candidates; smaller sizes use fewer (up to 4 bits^2), as
+// their tests are cheap: a sieve prime pays while the tests it saves cost more than its divisions.
 constexpr unsigned kSieveBound = 1u << 22;
-constexpr unsigned kSieveBitsFactor = 1u << 12;
 // Candidates q = start + 2i, i < kWindow, per random start.
 constexpr unsigned kWindow = 1u << 16;
 
@@ -48,7 +47,7 @@ mpz_class SafePrime(int bits) {
   const auto &small = SievePrimes();
   const mpz_class qmin = mpz_class(1) << (bits - 2), qend = mpz_class(1) << (bits - 1);
   // A sieve prime must lie below every candidate, or it would strike a prime q equal to it.
-  unsigned long bound = std::min<unsigned long>(kSieveBound, static_cast<unsigned long>(bits) * kSieveBitsFactor);
+  unsigned long bound = std::min<unsigned long>(kSieveBound, 4ul * static_cast<unsigned long>(bits) * bits);
   if (qmin.fits_ulong_p()) bound = std::min(bound, qmin.get_ui());
   const size_t usable = std::lower_bound(small.begin(), small.end(), bound) - small.begin();
   std::vector<unsigned char> struck(kWindow);
@@ -56,9 +55,17 @@ mpz_class SafePrime(int bits) {
   for (;;) {
     mpz_class start = RandomBits(bits - 1) | 1;
     std::fill(struck.begin(), struck.end(), 0);
+    unsigned long group_mod = 1, group_res = 0;
+    size_t group_end = 0;
     for (size_t j = 0; j < usable; ++j) {
       const unsigned long r = small[j];
-      const unsigned long s = mpz_fdiv_ui(start.get_mpz_t(), r);
+      // One multi-precision division per group of sieve primes whose product fits a word.
+      if (j == group_end) {
+        group_mod = 1;
+        while (group_end < usable && group_mod <= ~0ul / small[group_end]) group_mod *= small[group_end++];
+        group_res = mpz_fdiv_ui(start.get_mpz_t(), group_mod);
+      }
+      const unsigned long s = group_res % r;
       const unsigned long half = (r + 1) / 2;  // 2^-1 mod r
       // start + 2i = 0 mod r, and start + 2i = (r - 1)/2 mod r (then r divides 2q + 1).
       const unsigned long i0 = (r - s) % r * half % r;
