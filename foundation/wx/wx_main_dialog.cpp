@@ -242,9 +242,18 @@ void MainDialog::AppendText(int id, const std::string &text) {
   // Appending at the end never rewrites the text, so a long log stays fast.
   edit->AppendText(wxtext::DisplayForm(text, control->display_width, control->run));
   programmatic_ = false;
-  const long end = edit->GetLastPosition();
-  edit->SetInsertionPoint(end);
-  edit->ShowPosition(end);
+  edit->SetInsertionPointEnd();
+  // Scrolling to the end lays out the text around it: once per burst of appends is enough.
+  if (!control->scroll_pending) {
+    control->scroll_pending = true;
+    const int id_copy = id;
+    CallAfter([this, id_copy] {
+      Control *later = Find(id_copy);
+      if (!later || !later->edit) return;
+      later->scroll_pending = false;
+      later->edit->ShowPosition(later->edit->GetLastPosition());
+    });
+  }
 }
 
 std::string MainDialog::GetText(int id) {

@@ -51,6 +51,7 @@ struct Control {
   std::string text;                // the text as last set by the program
   bool user_edited = false;        // edits: typed into since the program last set the text
   std::size_t display_width = 0;   // wrapping multi-line edits: characters between display breaks
+  bool scroll_pending = false;     // edits: a scroll to the end is queued
   std::size_t run = 0;             // length of the shown text's last unbroken run (for appends)
 };
 
