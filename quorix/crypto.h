@@ -43,14 +43,15 @@ void ModulusPrimes(int bits, int rounds, int mod4, Accept accept, mpz_class *p, 
   const int pbits = (bits + 1) / 2, qbits = bits / 2;
   auto draw = [&](int b) {
     for (;;) {
-      mpz_class x = RandomPrime(b, rounds, mod4);
+      mpz_class x = RandomPrime(b, rounds, mod4, true);
       if (accept(x)) return x;
     }
   };
   *p = draw(pbits);
   *q = draw(qbits);
-  // A product one bit short is mended by replacing the prime that lies lower in its range, so
-  // the other, larger one is kept; few draws are needed on average.
+  // Both primes have their two top bits set, so the product has its full length; only equal
+  // primes (or a prime the accept test refuses) take another draw. The mending below stays for
+  // safety: a product one bit short replaces the prime that lies lower in its range.
   for (;;) {
     mpz_class n = *p * *q;
     if (*p != *q && mpz_sizeinbase(n.get_mpz_t(), 2) == static_cast<size_t>(bits)) return;

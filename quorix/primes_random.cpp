@@ -46,7 +46,9 @@ bool IsProbablePrime(const mpz_class &n, int rounds) {
   return true;
 }
 
-mpz_class RandomPrime(int bits, int rounds, int mod4) {
+mpz_class RandomPrime(int bits, int rounds, int mod4) { return RandomPrime(bits, rounds, mod4, false); }
+
+mpz_class RandomPrime(int bits, int rounds, int mod4, bool top_two_bits) {
   if (bits < 2) Fail(QX_ERR_ARGUMENT);
   if (bits == 2) {  // 2 and 3; no 2-bit prime is 1 mod 4
     if (mod4 == 1) Fail(QX_ERR_ARGUMENT);
@@ -58,6 +60,8 @@ mpz_class RandomPrime(int bits, int rounds, int mod4) {
   std::vector<bool> hit(window);
   for (;;) {
     mpz_class start = RandomBits(bits);
+    // Setting bit bits - 2 too keeps the candidates (start and above) in the top quarter.
+    if (top_two_bits && bits >= 4) mpz_setbit(start.get_mpz_t(), bits - 2);
     if (mod4 == 1 || mod4 == 3) {
       start -= mpz_fdiv_ui(start.get_mpz_t(), 4);
       start += mod4;
