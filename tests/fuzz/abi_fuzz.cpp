@@ -536,8 +536,11 @@ void CheckModular(Reader &in) {
     EXPECT_INV(code == QX_ERR_DIVZERO && Get(D).empty(), "QX_POWMOD with a zero modulus");
   } else {
     EXPECT_INV(code == 0, "QX_POWMOD failed");
-    EXPECT_INV(Call(QX_POW, A, B, E) == 0 && Call(QX_MOD, E, C, F) == 0, "QX_POW/QX_MOD failed");
-    EXPECT_INV(Get(D) == Get(F), "a^b mod m differs from (a^b) mod m");
+    // The plain power only while it stays small.
+    if (static_cast<double>(BitLength(a)) * static_cast<double>(Small(Minimal(b))) <= (1 << 16)) {
+      EXPECT_INV(Call(QX_POW, A, B, E) == 0 && Call(QX_MOD, E, C, F) == 0, "QX_POW/QX_MOD failed");
+      EXPECT_INV(Get(D) == Get(F), "a^b mod m differs from (a^b) mod m");
+    }
   }
   // An inverse, when there is one, multiplies to 1.
   code = Call(QX_MODINV, A, C, D);
@@ -679,9 +682,10 @@ void CheckPublicKey(Reader &in) {
     EXPECT_INV(Call(QX_DH_STEP1, E, F, C, G) == 0 && Call(QX_DH_STEP1, E, F, D, H) == 0, "DH step 1 refused a key");
     const int32_t ours = kScratch + 8, theirs = kScratch + 9;
     int32_t c1 = Call(QX_DH_STEP2, E, H, C, ours), c2 = Call(QX_DH_STEP2, E, G, D, theirs);
-    // A public key of 1 is refused as "other" (2); then both sides must agree on the refusal.
-    EXPECT_INV(c1 == c2 && (c1 == 0 || c1 == 2), "DH step 2 gave %d and %d", c1, c2);
-    if (c1 == 0) EXPECT_INV(Get(ours) == Get(theirs), "DH shared keys differ");
+    // A public key of 1 (a private key equal to the subgroup's order) is refused as "other" (2).
+    EXPECT_INV(c1 == 0 || (c1 == 2 && Get(H) == std::string(1, '\1')), "DH step 2 gave %d", c1);
+    EXPECT_INV(c2 == 0 || (c2 == 2 && Get(G) == std::string(1, '\1')), "DH step 2 gave %d", c2);
+    if (c1 == 0 && c2 == 0) EXPECT_INV(Get(ours) == Get(theirs), "DH shared keys differ");
     // 0 and p - 1 are not private keys.
     Put(C, std::string());
     EXPECT_INV(Call(QX_DH_STEP1, E, F, C, G) == 1 && Get(G).empty(), "private key 0 accepted");

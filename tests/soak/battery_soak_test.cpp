@@ -19,6 +19,20 @@
 #define QX_SOAK_CYCLES 5000
 #endif
 
+// Under AddressSanitizer freed memory waits in a quarantine of up to 256 MiB, so the resident size
+// grows whatever the program does; there LeakSanitizer checks for leaks at the binary's exit
+// instead, and the figures are only reported.
+#if defined(__SANITIZE_ADDRESS__)
+#define QX_SOAK_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QX_SOAK_UNDER_ASAN 1
+#endif
+#endif
+#ifndef QX_SOAK_UNDER_ASAN
+#define QX_SOAK_UNDER_ASAN 0
+#endif
+
 namespace {
 
 // Resident memory of this process, in KiB.
@@ -85,7 +99,9 @@ TEST(BatterySoak, ThousandsOfCyclesWithoutErrorsAndWithFlatMemory) {
   RecordProperty("resident_kib_after", static_cast<int>(after));
   // Flat: what one battery run keeps (its log text, the registers' last contents) is far below
   // this; a leak of a few hundred bytes per cycle passes it.
-  EXPECT_LE(after - before, 4096) << "resident memory grew by " << (after - before) << " KiB";
+  if (!QX_SOAK_UNDER_ASAN) {
+    EXPECT_LE(after - before, 4096) << "resident memory grew by " << (after - before) << " KiB";
+  }
 }
 
 }  // namespace
