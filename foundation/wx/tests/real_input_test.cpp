@@ -55,6 +55,15 @@ TEST(RealInput, ClicksReachButtonsInsideAGroupBoxAndMnemonicsPressButtons) {
   EXPECT_EQ(log.Get(), (std::vector<uint32_t>{PackCommand(kInnerButton, kClicked),
                                               PackCommand(kButtonId, kClicked)}));
   EXPECT_TRUE(program.MainDialog().shown);
+
+  // Tab follows the creation order and passes over labels and frames: from the last button on
+  // to the first edit.
+  ASSERT_TRUE(program.MouseClickOn(kInnerButton));
+  ASSERT_TRUE(WaitForCommands(log, 3));
+  ASSERT_TRUE(program.WaitForIdle());
+  EXPECT_TRUE(program.Control(kInnerButton).focused);
+  ASSERT_TRUE(program.PressKey(WXK_TAB));
+  EXPECT_TRUE(program.Control(kEditId).focused);
   program.CloseMainDialog();
   EXPECT_EQ(program.WaitForExit(), 0);
 }
