@@ -144,8 +144,8 @@ void MainDialog::Build(const ControlSpec &spec) {
       break;
     }
     case ControlKind::ListBox: {
-      long list_style = BorderOf(style) | wxLB_SINGLE | wxLB_HSCROLL;
-      if (style & kVScroll) list_style |= wxLB_ALWAYS_SB;
+      // Scroll bars appear when the items need them, as a list box's scroll bars do.
+      const long list_style = BorderOf(style) | wxLB_SINGLE | wxLB_HSCROLL | wxLB_NEEDED_SB;
       control.list = new wxListBox(this, spec.id, pos, size, 0, nullptr, list_style);
       control.window = control.list;
       break;

@@ -141,7 +141,6 @@ ControlInfo DescribeWindowControl(wxWindow *window, wxStaticText *inner_label) {
       info.items.push_back(wxtext::ToBytes(list->GetString(i)));
     info.selection = list->GetSelection();
     if (list->HasFlag(wxLB_HSCROLL)) info.styles.push_back("hscroll");
-    if (list->HasFlag(wxLB_ALWAYS_SB)) info.styles.push_back("vscroll");
   } else if (auto *group = dynamic_cast<wxStaticBox *>(window)) {
     info.kind = ControlKind::GroupBox;
     info.text = wxtext::ToBytes(group->GetLabel());

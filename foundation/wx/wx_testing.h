@@ -55,7 +55,7 @@ struct ControlInfo {
   int font_points = 0;
   // The native style in words: "centre", "right", "vcentre", "sunken" (a two-pixel edge),
   // "half-sunken" (labels: a one-pixel edge), "static-edge", "multiline", "dontwrap", "hscroll",
-  // "vscroll", "readonly", "password", "default".
+  // "readonly", "password", "default".
   std::vector<std::string> styles;
   bool HasStyle(const std::string &word) const;
 };
