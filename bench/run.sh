@@ -24,8 +24,18 @@ cmake --build "$build" --target "${targets[@]}" >/dev/null
 
 # The benchmarks write their files into temporary directories; run from one too.
 cd "$out"
-log "library against GMP and Nettle"
-"$build/bench/qx_bench_library" $quick --benchmark_out="$out/library.json" --benchmark_out_format=json >&2
+# The quick rows run as repetitions in random order and are reported by their medians, so that a
+# burst of other work on the machine does not land on one side of a pair only; the heavy rows run a
+# fixed number of times and are reported by their means.
+light='^(add|mul|divide|powmod|todecimal/1000000/|fromdecimal/1000000/|aes128|arcfour|sha256)'
+log "library against GMP and Nettle: quick rows"
+"$build/bench/qx_bench_library" $quick --benchmark_filter="$light" \
+  --benchmark_repetitions=$([ -n "$quick" ] && echo 3 || echo 7) --benchmark_enable_random_interleaving=true \
+  --benchmark_min_time=$([ -n "$quick" ] && echo 0.1 || echo 0.2) --benchmark_report_aggregates_only=true \
+  --benchmark_out="$out/library-light.json" --benchmark_out_format=json >&2
+log "library against GMP and Nettle: heavy rows"
+"$build/bench/qx_bench_library" $quick --benchmark_filter='^(todecimal/10000000|fromdecimal/10000000|prime|rsakey|dhparams|bbsfile|rsafile)/' \
+  --benchmark_out="$out/library-heavy.json" --benchmark_out_format=json >&2
 log "Python $($python --version 2>&1)"
 $python "$root/bench/python_bench.py" $quick >"$out/python.json"
 log "$(${OPENSSL:-openssl} version)"

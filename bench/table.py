@@ -20,9 +20,10 @@ def load_gbench(path, cpu):
     with open(path) as f:
         data = json.load(f)
     for b in data.get("benchmarks", []):
-        if b.get("run_type") == "aggregate":
+        # Repeated rows: the median of the repetitions; single rows: the run itself.
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
-        name = re.sub(r"/(iterations:\d+|manual_time|real_time)", "", b["name"])
+        name = re.sub(r"/(iterations:\d+|manual_time|real_time)", "", b.get("run_name", b["name"]))
         entry = dict(b)
         if b.get("error_occurred"):
             entry["seconds"] = None
@@ -61,7 +62,9 @@ def verdict(ok):
 
 
 def main(d):
-    lib = load_gbench(os.path.join(d, "library.json"), cpu=True)
+    lib = {}
+    for part in ("library.json", "library-light.json", "library-heavy.json"):
+        lib.update(load_gbench(os.path.join(d, part), cpu=True))
     prog = load_gbench(os.path.join(d, "programs.json"), cpu=False)
     py_rows, py = load_rows(os.path.join(d, "python.json"))
     ossl_rows, ossl = load_rows(os.path.join(d, "openssl.json"))
@@ -89,7 +92,8 @@ def main(d):
     misses = []
 
     print("## The library against GMP and Nettle called directly\n")
-    print("Times are CPU time per call (means; the generators over a fixed number of runs). "
+    print("Times are CPU time per call: medians of repeated runs in random order for the rows up to 1,000,000 digits "
+          "and the ciphers, means over a fixed number of runs for the rest. "
           "Layer cost = library time / direct time. Target: at most 1.10 on every row whose direct time is above 10 us.\n")
     print("| row | library | direct | direct side | library / direct | target met |")
     print("|---|---|---|---|---|---|")
