@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libgmp-dev nettle-dev libflint-dev
           libwxgtk3.2-dev googletest libgtest-dev libbenchmark-dev xvfb xauth fonts-dejavu-core
-          x11-apps imagemagick clang libclang-rt-14-dev python3)
+          x11-apps imagemagick clang libclang-rt-14-dev python3 python3-cryptography)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
