@@ -15,7 +15,8 @@ namespace {
 // One round of a test (a modular power of the number's size) costs about (bits / 1024)^2.5 units
 // of 1.6 ms; a call beyond kMaxTestWork units (about a minute) is refused with QX_ERR_SIZE unless
 // a cheap test shows the number composite. FLINT's proof (APR-CL) takes some seconds at 1000 bits
-// and half a minute at kMaxProofBits (462 digits), growing with about the fourth power beyond.
+// and half a minute at kMaxProofBits (462 digits), growing with about the fourth power beyond;
+// past it only primes with a smooth neighbour are proven.
 constexpr double kMaxTestWork = 32768;
 constexpr size_t kMaxProofBits = 1536;
 // BPSW costs about three rounds.
@@ -101,6 +102,47 @@ bool StrongProbablePrime(const mpz_class &n, const mpz_class &a, const mpz_class
   return false;
 }
 
+// An fmpz copy of a number, released with its scope.
+struct Fmpz {
+  fmpz_t v;
+  Fmpz() { fmpz_init(v); }
+  explicit Fmpz(const mpz_class &z) {
+    fmpz_init(v);
+    fmpz_set_mpz(v, z.get_mpz_t());
+  }
+  ~Fmpz() { fmpz_clear(v); }
+  Fmpz(const Fmpz &) = delete;
+  Fmpz &operator=(const Fmpz &) = delete;
+};
+
+// A proof for a probable prime beyond APR-CL's reach whose neighbour n - 1 or n + 1 is mostly
+// made of small primes (Mersenne, Proth and the like): Pocklington's test when the factored part
+// F of n - 1 has F^2 > n, Morrison's when that of n + 1 has (F - 1)^2 > n. 1 proven prime, 0
+// composite, -1 no proof this way.
+int ProvedByNeighbours(const mpz_class &n) {
+  const double units = static_cast<double>(mpz_sizeinbase(n.get_mpz_t(), 2)) / 1024;
+  Fmpz fn(n), factored, cofactor;
+  std::vector<mp_limb_t> primes(static_cast<size_t>(mpz_sizeinbase(n.get_mpz_t(), 2)) + 2);
+  for (int side = 0; side < 2; ++side) {
+    slong count = 0;
+    if (side == 0) {
+      _fmpz_nm1_trial_factors(fn.v, primes.data(), &count, 1ul << 16);
+    } else {
+      _fmpz_np1_trial_factors(fn.v, primes.data(), &count, 1ul << 16);
+    }
+    if ((count + 2) * std::pow(units, 2.5) > kMaxTestWork) continue;  // a modular power per prime
+    int result = side == 0 ? fmpz_is_prime_pocklington(factored.v, cofactor.v, fn.v, primes.data(), count)
+                           : fmpz_is_prime_morrison(factored.v, cofactor.v, fn.v, primes.data(), count);
+    if (result == 0) return 0;
+    if (result != 1) continue;
+    mpz_class f;
+    fmpz_get_mpz(f.get_mpz_t(), factored.v);
+    if (side == 1) f -= 1;
+    if (f * f > n) return 1;
+  }
+  return -1;
+}
+
 }  // namespace
 }  // namespace qxi
 
@@ -120,13 +162,15 @@ int32_t QX_ISPRIME_SLOW(int32_t *a) {
     // BPSW: a number it rejects is certainly composite, and below 2^64 it has no exceptions.
     if (mpz_probab_prime_p(n.get_mpz_t(), 0) == 0) return false;
     if (mpz_sizeinbase(n.get_mpz_t(), 2) <= 64) return true;
-    if (mpz_sizeinbase(n.get_mpz_t(), 2) > kMaxProofBits) Fail(QX_ERR_SIZE);
-    fmpz_t f;
-    fmpz_init(f);
-    fmpz_set_mpz(f, n.get_mpz_t());
-    int proved = fmpz_is_prime(f);  // 1 proven prime, 0 composite, -1 no proof found
-    fmpz_clear(f);
-    if (proved < 0) Fail(QX_ERR_INTERNAL);
+    int proved;
+    if (mpz_sizeinbase(n.get_mpz_t(), 2) > kMaxProofBits) {
+      proved = ProvedByNeighbours(n);
+      if (proved < 0) Fail(QX_ERR_SIZE);
+    } else {
+      Fmpz f(n);
+      proved = fmpz_is_prime(f.v);  // 1 proven prime, 0 composite, -1 no proof found
+      if (proved < 0) Fail(QX_ERR_INTERNAL);
+    }
     return proved == 1;
   });
 }

@@ -139,8 +139,23 @@ TEST(Primality, HugeNumbersAreAnsweredOrRefused) {
   EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_NULL);
   EXPECT_EQ(Div(m65537), 1);
   EXPECT_EQ(Div(by_three), 0);
+}
+
+// Past APR-CL's size a prime is proven only when n - 1 or n + 1 is mostly small primes.
+TEST(Primality, LargePrimesWithSmoothNeighboursAreProven) {
   QX_ISZERO(nullptr);
-  EXPECT_EQ(Slow(Mersenne(2203)), 0);  // a Mersenne prime beyond the proof's size limit
+  EXPECT_EQ(Slow(Mersenne(2203)), 1);  // n + 1 = 2^2203
+  qx::PutReg(std::string(276, '\0') + "\x01", 2);  // 2^2208
+  qx::PutReg(LeBytes("3"), 3);
+  qx::Call(QX_MUL, 2, 3, 2);
+  qx::Call(QX_INCR, 2, 2);
+  const std::string proth = qx::GetReg(2);  // 3 2^2208 + 1: n - 1 = 3 2^2208
+  EXPECT_EQ(Slow(proth), 1);
+  EXPECT_EQ(Slow(Mersenne(2207)), 0);  // 2207 is prime, 2^2207 - 1 is not
+  EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_NULL);
+  // A random prime of 1600 bits has no smooth neighbour: not proven, so refused, not denied.
+  ASSERT_EQ(qx::Call(QX_GENERATEPRIME, 1600, 0, 1), 0);
+  EXPECT_EQ(qx::Call(QX_ISPRIME_SLOW, 1), 0);
   EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_SIZE);
 }
 
