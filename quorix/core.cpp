@@ -56,7 +56,7 @@ void SetNum(const int32_t *r, mpz_class value) {
 void SetBytes(const int32_t *r, std::string bytes) {
   Register &g = Reg(r);
   if (bytes.size() > static_cast<size_t>(QX_MAX_BYTES)) Fail(QX_ERR_SIZE);
-  g.bytes = std::move(bytes);
+  g.bytes.swap(bytes);  // the old buffer leaves with `bytes`: a move from a short text would keep it
   g.bytes_valid = true;
   g.num = 0;
   mpz_realloc2(g.num.get_mpz_t(), 64);  // give the memory of a big number back

@@ -2,10 +2,12 @@
 // empty destinations; bad registers and null pointers are refused; and the regressions of inputs
 // the fuzzer found.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -185,6 +187,30 @@ TEST(FuzzRegressions, HexOfRawBytesInPlaceIsTwoDigitsPerStoredByte) {
   ASSERT_EQ(PutReg(std::string("\x18\x00", 2), 54), 0);
   ASSERT_EQ(Call(QX_HUGE2HEX, 54, 54), 0);
   EXPECT_EQ(GetReg(54), "0018");
+}
+
+// Resident memory in KiB.
+long ResidentKiB() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Found by the fuzzer's growing memory: a register overwritten with a short text kept the buffer of
+// its earlier, long content. (Under AddressSanitizer freed memory stays in its quarantine.)
+TEST(FuzzRegressions, AnOverwrittenRegisterGivesItsMemoryBack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "freed memory stays resident in AddressSanitizer's quarantine";
+#endif
+  const long before = ResidentKiB();
+  for (int32_t r = 60; r < 64; ++r) ASSERT_EQ(PutReg(std::string(40 << 20, 'x'), r), 0);
+  const long full = ResidentKiB();
+  for (int32_t r = 60; r < 64; ++r) ASSERT_EQ(PutReg("short", r), 0);
+  const long after = ResidentKiB();
+  EXPECT_GT(full - before, 150 * 1024);
+  EXPECT_LT(after - before, 16 * 1024) << "registers kept " << (after - before) << " KiB";
+  for (int32_t r = 60; r < 64; ++r) EXPECT_EQ(GetReg(r), "short");
 }
 
 }  // namespace
