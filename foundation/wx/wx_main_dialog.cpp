@@ -94,10 +94,7 @@ MainDialog::MainDialog(const DialogSpec &spec, Events events)
   Bind(wxEVT_BUTTON, [this](wxCommandEvent &event) {
     if (Find(event.GetId())) events_.command(event.GetId(), kClicked);
   });
-  Bind(wxEVT_LISTBOX, [this](wxCommandEvent &event) {
-    Control *control = Find(event.GetId());
-    if (control && (control->spec.style & kNotify)) events_.command(event.GetId(), kSelChange);
-  });
+  Bind(wxEVT_LISTBOX, &MainDialog::OnListSelection, this);
   Bind(wxEVT_TEXT, &MainDialog::OnText, this);
   // Controls keep their table geometry: auto layout without a sizer keeps a lone child from
   // being stretched over the client area.
@@ -148,6 +145,17 @@ void MainDialog::Build(const ControlSpec &spec) {
       const long list_style = BorderOf(style) | wxLB_SINGLE | wxLB_HSCROLL | wxLB_NEEDED_SB;
       control.list = new wxListBox(this, spec.id, pos, size, 0, nullptr, list_style);
       control.window = control.list;
+      // Selections follow a click or a key in the list; anything else selecting is GTK's own.
+      const int id = spec.id;
+      auto touched = [this, id](bool by_user) {
+        return [this, id, by_user](auto &event) {
+          if (Control *list = Find(id)) list->list_touched = by_user;
+          event.Skip();
+        };
+      };
+      control.list->Bind(wxEVT_LEFT_DOWN, touched(true));
+      control.list->Bind(wxEVT_KEY_DOWN, touched(true));
+      control.list->Bind(wxEVT_KILL_FOCUS, touched(false));
       break;
     }
     case ControlKind::GroupBox:
@@ -267,6 +275,30 @@ void MainDialog::TypeText(int id, const std::string &text) {
   Control *control = Find(id);
   if (!control || !control->edit) return;
   control->edit->SetValue(wxtext::FromBytes(text));
+}
+
+void MainDialog::OnListSelection(wxCommandEvent &event) {
+  Control *control = Find(event.GetId());
+  if (!control || !control->list) return;
+  if (!control->list_touched) {
+    // GTK selects the first item when an empty list gets the keyboard focus; a list box selects
+    // nothing until the user does, so that selection is taken back and no command is sent.
+    const int id = event.GetId();
+    CallAfter([this, id] {
+      Control *later = Find(id);
+      if (!later || !later->list || later->list_touched) return;
+#ifdef __WXGTK__
+      later->list->GTKDisableEvents();
+#endif
+      later->list->SetSelection(wxNOT_FOUND);
+#ifdef __WXGTK__
+      later->list->GTKEnableEvents();
+#endif
+    });
+    return;
+  }
+  control->list_touched = false;
+  if (control->spec.style & kNotify) events_.command(event.GetId(), kSelChange);
 }
 
 void MainDialog::OnText(wxCommandEvent &event) {

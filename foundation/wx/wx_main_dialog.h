@@ -50,6 +50,7 @@ struct Control {
   wxStaticBox *group = nullptr;
   std::string text;                // the text as last set by the program
   bool user_edited = false;        // edits: typed into since the program last set the text
+  bool list_touched = false;       // lists: clicked or keyed since the last selection
   std::size_t display_width = 0;   // wrapping multi-line edits: characters between display breaks
   bool scroll_pending = false;     // edits: a scroll to the end is queued
   std::size_t run = 0;             // length of the shown text's last unbroken run (for appends)
@@ -82,6 +83,7 @@ class MainDialog : public wxDialog {
   // mnemonics do not reach the buttons of a wx dialog).
   bool PressMnemonic(int key);
   void OnText(wxCommandEvent &event);
+  void OnListSelection(wxCommandEvent &event);
 
   Events events_;
   wxFont font_;

@@ -386,6 +386,10 @@ bool Program::SelectListItem(int id, const std::string &text) {
         break;
       }
     if (index == wxNOT_FOUND) return;
+    // As a click on the item: the press, then the selection and its notification.
+    wxMouseEvent press(wxEVT_LEFT_DOWN);
+    press.SetEventObject(control->list);
+    control->list->ProcessWindowEvent(press);
     control->list->SetSelection(index);
     wxCommandEvent select(wxEVT_LISTBOX, id);
     select.SetEventObject(control->list);
@@ -440,7 +444,7 @@ void SettleInput() {
 
 }  // namespace
 
-bool Program::MouseClickOn(int id) {
+bool Program::MouseClickOn(int id, int x, int y) {
   WxPlatform *platform = state_->platform.get();
   bool sent = false;
   wxgui::Call([&] {
@@ -449,12 +453,26 @@ bool Program::MouseClickOn(int id) {
     if (!control || !control->window->IsShownOnScreen()) return;
     const wxRect rect = control->window->GetScreenRect();
     wxUIActionSimulator input;
-    sent = input.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    sent = input.MouseMove(rect.x + (x < 0 ? rect.width / 2 : x),
+                           rect.y + (y < 0 ? rect.height / 2 : y));
   }, kDefaultTimeout);
   SettleInput();
   wxgui::Call([&] {
     wxUIActionSimulator input;
     sent = sent && input.MouseClick();
+  }, kDefaultTimeout);
+  SettleInput();
+  return sent;
+}
+
+bool Program::FocusMainDialog() {
+  WxPlatform *platform = state_->platform.get();
+  bool sent = false;
+  wxgui::Call([&] {
+    if (!platform->Dialog() || !platform->Dialog()->IsShown()) return;
+    const wxRect rect = platform->Dialog()->GetScreenRect();
+    wxUIActionSimulator input;
+    sent = input.MouseMove(rect.x + rect.width / 2, rect.y + 2);
   }, kDefaultTimeout);
   SettleInput();
   return sent;

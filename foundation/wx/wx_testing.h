@@ -155,9 +155,13 @@ class Program {
   void CloseMainDialog();
 
   // ---- Real input through the X server, as a user's mouse and keyboard ----
-  // Moves the pointer to the centre of the control and clicks it. True when the events were sent
-  // and the GUI thread has handled them; what the click did shows in the program.
-  bool MouseClickOn(int id);
+  // Moves the pointer to the centre of the control (or to x, y pixels from its top-left corner)
+  // and clicks there. True when the events were sent and the GUI thread has handled them; what
+  // the click did shows in the program.
+  bool MouseClickOn(int id, int x = -1, int y = -1);
+  // Gives the main dialog the keyboard focus as a desktop does when it shows a window: under Xvfb
+  // without a window manager the window under the pointer has it, so the pointer moves there.
+  bool FocusMainDialog();
   // Moves the pointer over the main dialog (or the open box, when box is true) and presses and
   // releases a key there: a wx key code ('R', WXK_ESCAPE, WXK_RETURN) with wxMOD_* flags.
   bool PressKey(int keycode, int modifiers = 0, bool box = false);

@@ -4,6 +4,7 @@
 
 #include <wx/defs.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -64,6 +65,41 @@ TEST(RealInput, ClicksReachButtonsInsideAGroupBoxAndMnemonicsPressButtons) {
   EXPECT_TRUE(program.Control(kInnerButton).focused);
   ASSERT_TRUE(program.PressKey(WXK_TAB));
   EXPECT_TRUE(program.Control(kEditId).focused);
+  program.CloseMainDialog();
+  EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+TEST(RealInput, AListFirstInTabOrderSelectsNothingUntilClicked) {
+  DialogSpec spec = TinySpec();
+  std::rotate(spec.controls.begin(), spec.controls.begin() + 3, spec.controls.begin() + 4);
+  ASSERT_EQ(spec.controls.front().id, kListId);
+  CommandLog log;
+  std::string selected = "unset";
+  Program program([&] {
+    CurrentPlatform().CreateMainDialog(spec);
+    for (const char *item : {"a + b", "a - b", "a * b"}) CurrentPlatform().AddListItem(kListId, item);
+    CurrentPlatform().RunMainDialog([&](uint32_t, uint32_t param) {
+      log.Add(param);
+      selected = CurrentPlatform().GetSelectedListItem(kListId);
+    });
+    return 0;
+  });
+  ASSERT_TRUE(program.WaitForMainDialog());
+  // The list has the focus and, as a list box does, no selection and no command yet.
+  ASSERT_TRUE(program.FocusMainDialog());
+  std::this_thread::sleep_for(Ms(200));
+  ASSERT_TRUE(program.RunOnGuiThread([] {}));
+  EXPECT_TRUE(program.Control(kListId).focused);
+  EXPECT_EQ(program.Control(kListId).selection, -1);
+  EXPECT_EQ(CurrentPlatform().GetSelectedListItem(kListId), "");
+  EXPECT_TRUE(log.Get().empty());
+  // A click on the second row selects it and sends the selection change.
+  const Rect row = program.DialogUnitsToPixels(0, 0, 0, 8);
+  ASSERT_TRUE(program.MouseClickOn(kListId, 20, 4 + row.h + row.h / 2));
+  ASSERT_TRUE(WaitForCommands(log, 1));
+  ASSERT_TRUE(program.WaitForIdle());
+  EXPECT_EQ(log.Get(), std::vector<uint32_t>{PackCommand(kListId, kSelChange)});
+  EXPECT_EQ(selected, "a - b");
   program.CloseMainDialog();
   EXPECT_EQ(program.WaitForExit(), 0);
 }
