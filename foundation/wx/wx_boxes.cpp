@@ -87,8 +87,10 @@ Box *OpenInputBox(const std::string &prompt, const std::string &caption,
   auto size = [box](int w, int h) { return box->ConvertDialogToPixels(wxSize(w, h)); };
   box->SetClientSize(size(150, 100));
   const wxSize label_size = size(95, 72);
-  auto *label = new wxStaticText(box, wxID_ANY, wxtext::LabelForm(prompt.substr(0, kPromptShown)),
-                                 du(5, 5), label_size, wxST_NO_AUTORESIZE);
+  // Boxes show '&' as itself: no mnemonics in their texts.
+  auto *label = new wxStaticText(
+      box, wxID_ANY, wxControl::EscapeMnemonics(wxtext::LabelForm(prompt.substr(0, kPromptShown))),
+      du(5, 5), label_size, wxST_NO_AUTORESIZE);
   label->Wrap(label_size.GetWidth());
   auto *ok = new wxButton(box, wxID_OK, "OK", du(104, 5), size(40, 10));
   auto *cancel = new wxButton(box, wxID_CANCEL, "CANCEL", du(104, 19), size(40, 10));
@@ -114,7 +116,8 @@ Box *OpenMessageBox(const std::string &text, const std::string &caption, const w
                     std::function<void(std::string)> done) {
   auto *box = new Box(caption, text, std::move(done));
   box->SetFont(font);
-  auto *label = new wxStaticText(box, wxID_ANY, wxtext::LabelForm(text));
+  auto *label =
+      new wxStaticText(box, wxID_ANY, wxControl::EscapeMnemonics(wxtext::LabelForm(text)));
   label->SetFont(font);
   // Long texts wrap at five eighths of the screen's width, as message boxes do.
   const int screen_w = wxDisplay(0u).GetClientArea().GetWidth();

@@ -26,7 +26,7 @@ int AskOnce(AskResult &result, const std::string &prompt, const std::string &tit
 
 TEST(InputBox, LooksAsDrawnInDialogUnits) {
   AskResult result;
-  const std::string prompt = "How many minutes?\r\n(0 for one cycle)";
+  const std::string prompt = "How many minutes?\r\n(&H10 = 16)";
   Program program([&] { return AskOnce(result, prompt, "Battery of tests", "1", false); });
   const std::optional<BoxInfo> box = program.WaitForBox();
   ASSERT_TRUE(box);
@@ -52,7 +52,7 @@ TEST(InputBox, LooksAsDrawnInDialogUnits) {
     int x, y, w, h;
   };
   const std::vector<Expected> expected = {
-      {ControlKind::Label, "How many minutes?\n(0 for one cycle)", 5, 5, 95, 72},
+      {ControlKind::Label, "How many minutes?\n(&H10 = 16)", 5, 5, 95, 72},
       {ControlKind::Button, "OK", 104, 5, 40, 10},
       {ControlKind::Button, "CANCEL", 104, 19, 40, 10},
       {ControlKind::Edit, "1", 2, 82, 146, 12},
@@ -148,7 +148,7 @@ TEST(MessageBox, OneOkButtonNoIconTheCaption) {
       {"", BoxAction::Escape, "Default caption"},
       {"", BoxAction::CloseBox, "Default caption"},
   };
-  const std::string text = "Loaded QUORIX.dll is an older version!\r\nIt must be atleast version V1.03";
+  const std::string text = "Loaded QUORIX.dll is an older version!\r\nIt must be atleast version V1.03 & up";
   for (const Case &c : cases) {
     bool returned = false;
     Program program([&] {
@@ -162,6 +162,8 @@ TEST(MessageBox, OneOkButtonNoIconTheCaption) {
     EXPECT_EQ(box->kind, BoxKind::Message);
     EXPECT_EQ(box->window.title, c.caption);
     EXPECT_EQ(box->text, text);
+    ASSERT_FALSE(box->controls.empty());
+    EXPECT_EQ(box->controls[0].text, "Loaded QUORIX.dll is an older version!\nIt must be atleast version V1.03 & up");
     EXPECT_EQ(box->buttons, std::vector<std::string>{"OK"});
     EXPECT_EQ(box->default_button, "OK");
     EXPECT_FALSE(box->has_icon);
