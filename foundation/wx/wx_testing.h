@@ -11,6 +11,7 @@
 // Every wait is bounded: a function that waits takes a timeout and reports failure (false, an
 // empty optional) when it runs out, so a test fails rather than hangs. A Program that has not
 // ended when it is destroyed is closed; if it still does not end, the binary stops with a message.
+// Declare a Program after the variables its main refers to, so that it ends before they do.
 //
 // Closing the main dialog while a command runs ends the process with exit code 0 (as the real
 // programs do); test that with EXPECT_EXIT(..., ::testing::ExitedWithCode(0), "") -- the harness's
