@@ -7,7 +7,6 @@
 #include "wx_gui_thread.h"
 
 namespace qx::wxapp {
-namespace {
 
 class QuorixApp : public wxApp {
  public:
@@ -18,7 +17,6 @@ class QuorixApp : public wxApp {
   }
 };
 
-}  // namespace
 }  // namespace qx::wxapp
 
 wxIMPLEMENT_APP_NO_MAIN(qx::wxapp::QuorixApp);
