@@ -33,6 +33,13 @@ bool WaitForCommands(CommandLog &log, std::size_t count) {
   return log.Get().size() >= count;
 }
 
+bool WaitForFocus(Program &program, int id) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!program.Control(id).focused && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(Ms(10));
+  return program.Control(id).focused;
+}
+
 TEST(RealInput, ClicksReachButtonsInsideAGroupBoxAndMnemonicsPressButtons) {
   CommandLog log;
   Program program([&] { return RunDialog(GroupSpec(), log); });
@@ -44,7 +51,7 @@ TEST(RealInput, ClicksReachButtonsInsideAGroupBoxAndMnemonicsPressButtons) {
 
   // Clicking into the edit inside the frame gives it the focus.
   ASSERT_TRUE(program.MouseClickOn(kInnerEdit));
-  EXPECT_TRUE(program.Control(kInnerEdit).focused);
+  EXPECT_TRUE(WaitForFocus(program, kInnerEdit));
   // Alt+R presses "&Run" (from the edit too); Escape and an unmarked Alt+letter do nothing.
   ASSERT_TRUE(program.PressKey('r', wxMOD_ALT));
   ASSERT_TRUE(WaitForCommands(log, 2));
@@ -62,9 +69,9 @@ TEST(RealInput, ClicksReachButtonsInsideAGroupBoxAndMnemonicsPressButtons) {
   ASSERT_TRUE(program.MouseClickOn(kInnerButton));
   ASSERT_TRUE(WaitForCommands(log, 3));
   ASSERT_TRUE(program.WaitForIdle());
-  EXPECT_TRUE(program.Control(kInnerButton).focused);
+  EXPECT_TRUE(WaitForFocus(program, kInnerButton));
   ASSERT_TRUE(program.PressKey(WXK_TAB));
-  EXPECT_TRUE(program.Control(kEditId).focused);
+  EXPECT_TRUE(WaitForFocus(program, kEditId));
   program.CloseMainDialog();
   EXPECT_EQ(program.WaitForExit(), 0);
 }
@@ -87,9 +94,9 @@ TEST(RealInput, AListFirstInTabOrderSelectsNothingUntilClicked) {
   ASSERT_TRUE(program.WaitForMainDialog());
   // The list has the focus and, as a list box does, no selection and no command yet.
   ASSERT_TRUE(program.FocusMainDialog());
+  ASSERT_TRUE(WaitForFocus(program, kListId));
+  // GTK's own selection on focus, and its undoing, happen in the next turns of the event loop.
   std::this_thread::sleep_for(Ms(200));
-  ASSERT_TRUE(program.RunOnGuiThread([] {}));
-  EXPECT_TRUE(program.Control(kListId).focused);
   EXPECT_EQ(program.Control(kListId).selection, -1);
   EXPECT_EQ(CurrentPlatform().GetSelectedListItem(kListId), "");
   EXPECT_TRUE(log.Get().empty());
