@@ -170,9 +170,8 @@ void MainDialog::Build(const ControlSpec &spec) {
   if (control.edit && (style & kMultiline) && !(style & kNoWordWrap))
     control.display_width = DisplayWidth(control.edit, size.GetWidth());
   order_.push_back(spec.id);
-  auto &stored = controls_[spec.id] = control;
+  controls_[spec.id] = control;
   if (spec.kind == ControlKind::Label || spec.kind == ControlKind::Edit) SetText(spec.id, spec.text);
-  (void)stored;
 }
 
 bool MainDialog::PressMnemonic(int key) {
