@@ -150,10 +150,10 @@ QX_API int32_t QX_ISRELPRIME(int32_t *a, int32_t *b);
    the table's reach (the square of its largest prime) and "prime" within it. */
 QX_API int32_t QX_ISPRIME_DIV(int32_t *a);
 /* 1 only for a proven prime (FLINT's primality proof), 0 for a composite. Above 1536 bits, where
-   APR-CL would run for many minutes, a prime is proven only when n - 1 or n + 1 is mostly small
-   primes (Pocklington, Morrison: Mersenne and Proth primes); any other probable prime there is
-   refused (QX_ERR_SIZE), as is, like QX_ISPRIME_F with 3 rounds, an odd number beyond the test
-   size with no factor in the prime table. */
+   APR-CL would run for many minutes, a prime is proven only when n + 1 is a power of two
+   (Lucas-Lehmer) or n - 1 is mostly small primes (Pocklington; Proth primes); any other
+   probable prime there is refused (QX_ERR_SIZE), as is, like QX_ISPRIME_F with 3 rounds, an odd
+   number beyond the test size with no factor in the prime table. */
 QX_API int32_t QX_ISPRIME_SLOW(int32_t *a);
 /* Fermat test with *rounds random bases (below 1 runs one; capped at QX_MAX_ROUNDS). The test
    size: when rounds x (bits(a) / 1024)^2.5 passes 32768 (a minute or more; 1000 rounds reach it

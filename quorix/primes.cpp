@@ -16,7 +16,8 @@ namespace {
 // of 1.6 ms; a call beyond kMaxTestWork units (about a minute) is refused with QX_ERR_SIZE unless
 // a cheap test shows the number composite. FLINT's proof (APR-CL) takes some seconds at 1000 bits
 // and half a minute at kMaxProofBits (462 digits), growing with about the fourth power beyond;
-// past it only primes with a smooth neighbour are proven.
+// past it only primes with a smooth neighbour are proven (Lucas-Lehmer, Pocklington). FLINT's own
+// neighbour tests are not used there: they recurse into APR-CL on the large cofactor.
 constexpr double kMaxTestWork = 32768;
 constexpr size_t kMaxProofBits = 1536;
 // BPSW costs about three rounds.
@@ -102,45 +103,72 @@ bool StrongProbablePrime(const mpz_class &n, const mpz_class &a, const mpz_class
   return false;
 }
 
-// An fmpz copy of a number, released with its scope.
-struct Fmpz {
-  fmpz_t v;
-  Fmpz() { fmpz_init(v); }
-  explicit Fmpz(const mpz_class &z) {
-    fmpz_init(v);
-    fmpz_set_mpz(v, z.get_mpz_t());
-  }
-  ~Fmpz() { fmpz_clear(v); }
-  Fmpz(const Fmpz &) = delete;
-  Fmpz &operator=(const Fmpz &) = delete;
-};
-
-// A proof for a probable prime beyond APR-CL's reach whose neighbour n - 1 or n + 1 is mostly
-// made of small primes (Mersenne, Proth and the like): Pocklington's test when the factored part
-// F of n - 1 has F^2 > n, Morrison's when that of n + 1 has (F - 1)^2 > n. 1 proven prime, 0
-// composite, -1 no proof this way.
-int ProvedByNeighbours(const mpz_class &n) {
-  const double units = static_cast<double>(mpz_sizeinbase(n.get_mpz_t(), 2)) / 1024;
-  Fmpz fn(n), factored, cofactor;
-  std::vector<mp_limb_t> primes(static_cast<size_t>(mpz_sizeinbase(n.get_mpz_t(), 2)) + 2);
-  for (int side = 0; side < 2; ++side) {
-    slong count = 0;
-    if (side == 0) {
-      _fmpz_nm1_trial_factors(fn.v, primes.data(), &count, 1ul << 16);
-    } else {
-      _fmpz_np1_trial_factors(fn.v, primes.data(), &count, 1ul << 16);
+// Lucas-Lehmer for n = 2^p - 1 with p odd: n is prime exactly when s(p-2) = 0, s(0) = 4,
+// s(k+1) = s(k)^2 - 2 mod n. Reduction modulo 2^p - 1 is a shift and an add.
+bool LucasLehmer(const mpz_class &n, unsigned long p) {
+  mpz_class s = 4, high;
+  for (unsigned long k = 0; k + 2 < p; ++k) {
+    s = s * s - 2;
+    if (s < 0) s += n;
+    while (mpz_sizeinbase(s.get_mpz_t(), 2) > p) {
+      mpz_tdiv_q_2exp(high.get_mpz_t(), s.get_mpz_t(), p);
+      mpz_tdiv_r_2exp(s.get_mpz_t(), s.get_mpz_t(), p);
+      s += high;
     }
-    if ((count + 2) * std::pow(units, 2.5) > kMaxTestWork) continue;  // a modular power per prime
-    int result = side == 0 ? fmpz_is_prime_pocklington(factored.v, cofactor.v, fn.v, primes.data(), count)
-                           : fmpz_is_prime_morrison(factored.v, cofactor.v, fn.v, primes.data(), count);
-    if (result == 0) return 0;
-    if (result != 1) continue;
-    mpz_class f;
-    fmpz_get_mpz(f.get_mpz_t(), factored.v);
-    if (side == 1) f -= 1;
-    if (f * f > n) return 1;
+    if (s == n) s = 0;
   }
-  return -1;
+  return s == 0;
+}
+
+// Pocklington: when n - 1 = F R with F > sqrt(n) made of known primes q, and for each q a base a
+// has a^(n-1) = 1 and gcd(a^((n-1)/q) - 1, n) = 1 mod n, every prime factor of n is 1 mod F, so
+// n is prime. 1 proven prime, 0 composite, -1 no proof this way (F too small, no base found).
+int Pocklington(const mpz_class &n, double units) {
+  static const std::vector<uint32_t> small = FirstPrimes(6542);  // the primes below 2^16
+  const mpz_class n1 = n - 1;
+  mpz_class factored = 1, rest = n1;
+  std::vector<uint32_t> qs;
+  for (uint32_t q : small) {
+    if (!mpz_divisible_ui_p(rest.get_mpz_t(), q)) continue;
+    qs.push_back(q);
+    while (mpz_divisible_ui_p(rest.get_mpz_t(), q)) {
+      mpz_divexact_ui(rest.get_mpz_t(), rest.get_mpz_t(), q);
+      factored *= q;
+    }
+  }
+  if (factored * factored <= n) return -1;
+  if ((2.0 * static_cast<double>(qs.size()) + 2) * std::pow(units, 2.5) > kMaxTestWork) return -1;
+  mpz_class x, y, g, exponent;
+  for (uint32_t q : qs) {
+    mpz_divexact_ui(exponent.get_mpz_t(), n1.get_mpz_t(), q);
+    bool witnessed = false;
+    for (unsigned long a = 2; a < 2 + 64 && !witnessed; ++a) {
+      mpz_class base = a;
+      mpz_powm(x.get_mpz_t(), base.get_mpz_t(), exponent.get_mpz_t(), n.get_mpz_t());
+      mpz_powm_ui(y.get_mpz_t(), x.get_mpz_t(), q, n.get_mpz_t());
+      if (y != 1) return 0;  // a^(n-1) != 1: not prime
+      if (x == 1) continue;  // this base says nothing for q
+      mpz_class xm1 = x - 1;
+      mpz_gcd(g.get_mpz_t(), xm1.get_mpz_t(), n.get_mpz_t());
+      if (g != 1) return 0;  // a proper factor of n
+      witnessed = true;
+    }
+    if (!witnessed) return -1;
+  }
+  return 1;
+}
+
+// A proof for a probable prime beyond APR-CL's reach whose neighbour is made of small primes:
+// Lucas-Lehmer when n + 1 is a power of two, Pocklington when n - 1 is mostly small primes.
+// 1 proven prime, 0 composite, -1 no proof this way.
+int ProvedByNeighbours(const mpz_class &n) {
+  const unsigned long bits = mpz_sizeinbase(n.get_mpz_t(), 2);
+  const double units = static_cast<double>(bits) / 1024;
+  mpz_class n1 = n + 1;
+  if (mpz_popcount(n1.get_mpz_t()) == 1 && bits % 2 == 1 && 2 * std::pow(units, 2.5) <= kMaxTestWork) {
+    return LucasLehmer(n, bits) ? 1 : 0;
+  }
+  return Pocklington(n, units);
 }
 
 }  // namespace
@@ -167,9 +195,11 @@ int32_t QX_ISPRIME_SLOW(int32_t *a) {
       proved = ProvedByNeighbours(n);
       if (proved < 0) Fail(QX_ERR_SIZE);
     } else {
-      Fmpz f(n);
-      proved = fmpz_is_prime(f.v);  // 1 proven prime, 0 composite, -1 no proof found
-      if (proved < 0) Fail(QX_ERR_INTERNAL);
+      fmpz_t f;
+      fmpz_init(f);
+      fmpz_set_mpz(f, n.get_mpz_t());
+      proved = fmpz_is_prime(f);  // 1 proven prime, 0 composite (FLINT aborts rather than give up)
+      fmpz_clear(f);
     }
     return proved == 1;
   });

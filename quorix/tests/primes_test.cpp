@@ -141,7 +141,8 @@ TEST(Primality, HugeNumbersAreAnsweredOrRefused) {
   EXPECT_EQ(Div(by_three), 0);
 }
 
-// Past APR-CL's size a prime is proven only when n - 1 or n + 1 is mostly small primes.
+// Past APR-CL's size a prime is proven only when n + 1 is a power of two or n - 1 is mostly
+// small primes.
 TEST(Primality, LargePrimesWithSmoothNeighboursAreProven) {
   QX_ISZERO(nullptr);
   EXPECT_EQ(Slow(Mersenne(2203)), 1);  // n + 1 = 2^2203
