@@ -13,6 +13,7 @@
 
 #include "bounded.h"
 #include "quorix.h"
+#include "quorix_call.h"
 #include "scripted_platform.h"
 #include "services.h"
 #include "workbench.h"
@@ -437,6 +438,30 @@ TEST(BitLengthBox, BadLengthsFillTheBoxesWithZeroAndNoMessage) {
       return problems;
     });
   }
+}
+
+// ---- Wrong verdicts ----
+
+// A prime larger than the library proves: the refusal must not become the verdict "a is definitely
+// NOT prime". Either the proof or a message that the library refused is sound.
+TEST(WrongVerdicts, APrimeBeyondTheProofSizeIsNotCalledNotPrime) {
+  ExpectClean("1600-bit prime, a is prime? (Slow, 100%)", [&] {
+    std::string problems;
+    if (qx::Call(QX_GENERATEPRIME, 1600, 5, 100) != 0 || qx::Call(QX_HUGE2DEC, 100, 100) != 0)
+      return std::string("no prime to test\n");
+    const std::string prime = qx::GetReg(100);
+    Observed run;
+    problems = RunWorkbench(
+        [&](qx::ScriptedPlatform &p) {
+          p.Select(wb::kOperationList, "a is prime? (Slow, 100%)");
+          p.Type(wb::kBoxA, prime);
+          p.Click(wb::kCalculateButton);
+        },
+        {}, run);
+    if (run.ResultBox == Q("a is definitely NOT prime"))
+      Problem(problems, "a 1600-bit prime was called \"a is definitely NOT prime\"");
+    return problems;
+  });
 }
 
 }  // namespace
