@@ -77,8 +77,9 @@ void NettleRandom(void *, size_t length, uint8_t *dst) {
   }
 }
 
-void Row(const std::string &name, int iterations, std::function<void(benchmark::State &)> fn) {
-  benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMillisecond)->Iterations(iterations);
+// One run per repetition, so that with random interleaving the runs of both sides alternate.
+void Row(const std::string &name, int runs, std::function<void(benchmark::State &)> fn) {
+  benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(runs);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ mpz_class GmpPrime3Mod4(gmp_randclass &rng, int bits) {
 }
 
 void Row(const std::string &name, std::function<void(benchmark::State &)> fn) {
-  benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMillisecond)->Iterations(Runs(3, 1));
+  benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(Runs(3, 1));
 }
 
 }  // namespace

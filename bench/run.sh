@@ -35,7 +35,7 @@ log "library against GMP and Nettle: quick rows"
   --benchmark_out="$out/library-light.json" --benchmark_out_format=json >&2
 log "library against GMP and Nettle: heavy rows"
 "$build/bench/qx_bench_library" $quick --benchmark_filter='^(todecimal/10000000|fromdecimal/10000000|prime|rsakey|dhparams|bbsfile|rsafile)/' \
-  --benchmark_out="$out/library-heavy.json" --benchmark_out_format=json >&2
+  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true --benchmark_out="$out/library-heavy.json" --benchmark_out_format=json >&2
 log "Python $($python --version 2>&1)"
 $python "$root/bench/python_bench.py" $quick >"$out/python.json"
 log "$(${OPENSSL:-openssl} version)"

@@ -11,25 +11,30 @@ import sys
 UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 
-def load_gbench(path, cpu):
+def load_gbench(path, cpu, aggregate="median"):
     """name (without the /iterations: and /manual_time parts) -> entry with 'seconds' (CPU time
-    when cpu, else wall time)."""
+    when cpu, else wall time). Repeated rows give their `aggregate` (median or mean); a row run
+    once gives that run."""
     out = {}
     if not os.path.exists(path):
         return out
     with open(path) as f:
         data = json.load(f)
+    singles = {}
     for b in data.get("benchmarks", []):
-        # Repeated rows: the median of the repetitions; single rows: the run itself.
-        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
-            continue
-        name = re.sub(r"/(iterations:\d+|manual_time|real_time)", "", b.get("run_name", b["name"]))
+        name = re.sub(r"/(iterations:\d+|repeats:\d+|manual_time|real_time)", "", b.get("run_name", b["name"]))
         entry = dict(b)
         if b.get("error_occurred"):
             entry["seconds"] = None
         else:
             entry["seconds"] = b["cpu_time" if cpu else "real_time"] * UNIT[b.get("time_unit", "ns")]
-        out[name] = entry
+        if b.get("run_type") == "aggregate":
+            if b.get("aggregate_name") == aggregate:
+                out[name] = entry
+        elif name not in singles or entry["seconds"] is None:
+            singles[name] = entry
+    for name, entry in singles.items():
+        out.setdefault(name, entry)
     return out
 
 
@@ -63,8 +68,8 @@ def verdict(ok):
 
 def main(d):
     lib = {}
-    for part in ("library.json", "library-light.json", "library-heavy.json"):
-        lib.update(load_gbench(os.path.join(d, part), cpu=True))
+    lib.update(load_gbench(os.path.join(d, "library-light.json"), cpu=True, aggregate="median"))
+    lib.update(load_gbench(os.path.join(d, "library-heavy.json"), cpu=True, aggregate="mean"))
     prog = load_gbench(os.path.join(d, "programs.json"), cpu=False)
     py_rows, py = load_rows(os.path.join(d, "python.json"))
     ossl_rows, ossl = load_rows(os.path.join(d, "openssl.json"))
@@ -93,7 +98,7 @@ def main(d):
 
     print("## The library against GMP and Nettle called directly\n")
     print("Times are CPU time per call: medians of repeated runs in random order for the rows up to 1,000,000 digits "
-          "and the ciphers, means over a fixed number of runs for the rest. "
+          "and the ciphers, means over a fixed number of runs (one run per repetition, both sides interleaved) for the rest. "
           "Layer cost = library time / direct time. Target: at most 1.10 on every row whose direct time is above 10 us.\n")
     print("| row | library | direct | direct side | library / direct | target met |")
     print("|---|---|---|---|---|---|")

@@ -28,10 +28,16 @@ const Sample &SampleOf(size_t digits) {
 
 void RegisterText() {
   for (size_t digits : {size_t{1000000}, size_t{10000000}}) {
-    const int runs = digits > 1000000 ? Runs(3, 1) : Runs(10, 3);
+    // Ten million digits: one conversion per repetition, so both sides alternate when interleaved.
+    const int runs = digits > 1000000 ? 1 : Runs(10, 3);
+    const int reps = Runs(3, 1);
+    auto shape = [digits, runs, reps](benchmark::internal::Benchmark *b) {
+      b->Unit(benchmark::kMillisecond)->Iterations(runs);
+      if (digits > 1000000) b->Repetitions(reps);
+    };
     const std::string size = std::to_string(digits);
     // Number to text: register 1 holds the number (as a number after the first call).
-    benchmark::RegisterBenchmark(("todecimal/" + size + "/qx").c_str(), [digits](benchmark::State &s) {
+    shape(benchmark::RegisterBenchmark(("todecimal/" + size + "/qx").c_str(), [digits](benchmark::State &s) {
       Load(1, SampleOf(digits).number);
       int32_t src = 1, dst = 9;
       if (!Ok(s, QX_HUGE2DEC(&src, &dst), "QX_HUGE2DEC")) return;
@@ -40,30 +46,30 @@ void RegisterText() {
       QX_STRING out = QX_GETREG(&dst);
       if (out.length != static_cast<int32_t>(digits)) s.SkipWithError("wrong digit count");
       QX_FREESTRING(&out);
-    })->Unit(benchmark::kMillisecond)->Iterations(runs);
-    benchmark::RegisterBenchmark(("todecimal/" + size + "/gmp").c_str(), [digits](benchmark::State &s) {
+    }));
+    shape(benchmark::RegisterBenchmark(("todecimal/" + size + "/gmp").c_str(), [digits](benchmark::State &s) {
       const mpz_class &x = SampleOf(digits).number;
       std::vector<char> buf(mpz_sizeinbase(x.get_mpz_t(), 10) + 2);
       for (auto _ : s) {
         mpz_get_str(buf.data(), 10, x.get_mpz_t());
         benchmark::DoNotOptimize(buf.data());
       }
-    })->Unit(benchmark::kMillisecond)->Iterations(runs);
+    }));
     // Text to number: register 2 holds the digits.
-    benchmark::RegisterBenchmark(("fromdecimal/" + size + "/qx").c_str(), [digits](benchmark::State &s) {
+    shape(benchmark::RegisterBenchmark(("fromdecimal/" + size + "/qx").c_str(), [digits](benchmark::State &s) {
       LoadBytes(2, SampleOf(digits).digits);
       int32_t src = 2, dst = 8;
       for (auto _ : s)
         if (!Ok(s, QX_DEC2HUGE(&src, &dst), "QX_DEC2HUGE")) break;
-    })->Unit(benchmark::kMillisecond)->Iterations(runs);
-    benchmark::RegisterBenchmark(("fromdecimal/" + size + "/gmp").c_str(), [digits](benchmark::State &s) {
+    }));
+    shape(benchmark::RegisterBenchmark(("fromdecimal/" + size + "/gmp").c_str(), [digits](benchmark::State &s) {
       const std::string &text = SampleOf(digits).digits;
       mpz_class z;
       for (auto _ : s) {
         mpz_set_str(z.get_mpz_t(), text.c_str(), 10);
         benchmark::DoNotOptimize(z.get_mpz_t());
       }
-    })->Unit(benchmark::kMillisecond)->Iterations(runs);
+    }));
   }
 }
 
