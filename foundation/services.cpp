@@ -47,13 +47,14 @@ void Pause(int ms) { CurrentPlatform().Pause(ms); }
 
 double ClockSeconds() { return CurrentPlatform().ClockSeconds(); }
 
-double ElapsedSince(double start) {
-  double now = ClockSeconds();
-  double elapsed = now - start;
-  // The clock restarts at midnight; a fresh reading below the start means one wrap.
-  if (now < start) elapsed += kSecondsPerDay;
-  return elapsed;
+double ClockDifference(double earlier, double later) {
+  // The clock restarts at midnight; a later reading below the earlier one means one wrap.
+  double difference = later - earlier;
+  if (later < earlier) difference += kSecondsPerDay;
+  return difference;
 }
+
+double ElapsedSince(double start) { return ClockDifference(start, ClockSeconds()); }
 
 void SetMousePointer(Pointer kind) { CurrentPlatform().SetMousePointer(kind); }
 

@@ -21,6 +21,8 @@ void Pause(int ms);
 double ClockSeconds();
 // Seconds from start to the clock's fresh reading, plus 86,400 when midnight was crossed.
 double ElapsedSince(double start);
+// Seconds from one clock reading to a later one, plus 86,400 when midnight lies between them.
+double ClockDifference(double earlier, double later);
 void SetMousePointer(Pointer kind);
 
 // Seeds the process-wide pseudo-random generator behind RandomInt.

@@ -115,17 +115,22 @@ void RunTestBattery() {
   qx::SetMousePointer(qx::Pointer::Busy);
   for (int i = 0; i < 10; ++i) qx::PumpOneEvent();
 
-  // Everything from here counts toward the duration. The start stays in double precision and the
-  // elapsed time allows for midnight, so every run ends on time at any hour.
+  // Everything from here counts toward the duration. Readings stay in double precision and the
+  // elapsed time is summed cycle by cycle, each step allowing for midnight, so every run ends on
+  // time at any hour, also one that lasts longer than a day.
   const double start = qx::ClockSeconds();
   tb::RunOneTimeTests(b);
   tb::GenerateDiffieHellmanParameters(b);
   AppendLogLine("");
   AppendLogLine("Continuous tests running..");
 
+  double last = start, elapsed = 0;
   do {
     tb::RunCycle(b);
-  } while (!(qx::ElapsedSince(start) > duration));
+    double now = qx::ClockSeconds();
+    elapsed += qx::ClockDifference(last, now);
+    last = now;
+  } while (!(elapsed > duration));
 
   AppendLogLine(qx::NumberToText(static_cast<double>(b.tests_done)) + " tests done, " +
                 qx::NumberToText(static_cast<double>(b.errors)) + " errors");

@@ -84,7 +84,12 @@ void GenerateRsaFile() {
   int32_t count = qx::TextToInt32(qx::AskText("How many kbytes to generate:", kTitle, "10000"));
   AppendLogLine("Generating file with random data, RSA algorithm:");
   AppendLogLine(PathLine("RSA.txt"));
-  qx::Call(QX_GENERATERSAKEYS, bits, 5, 1, 2, 3);  // bits: as the library left it
+  // bits: as the library left it. A refused key leaves no modulus to draw a seed below.
+  if (qx::Call(QX_GENERATERSAKEYS, bits, 5, 1, 2, 3) != 0) {
+    AppendLogLine("No RSA key for this bit length: no data written");
+    AppendLogLine(std::string(27, '-'));
+    return;
+  }
   // The seed, below the modulus n. A modulus of the full bit length gives one at the first draw;
   // the bound ends the run when the library never gives one (a bit length of 8 or less, say).
   bool below = false;

@@ -136,13 +136,13 @@ TEST_F(Files, PathLineAtTheRootHasOneSeparator) {
   EXPECT_EQ(CountLines("/BBS.txt"), 1);
 }
 
-TEST_F(Files, RsaSeedLoopIsBoundedWhenNoSeedIsBelowTheModulus) {
-  // 8 bits is too short for a key: the modulus stays 0 and no seed is below it.
+TEST_F(Files, RsaRunEndsWithoutDataWhenTheKeyIsRefused) {
+  // 8 bits is too short for a key: no modulus, so no seed could be drawn below it.
   std::ofstream("RSA.txt", std::ios::binary) << "old";
   RunFile(kRsaButton, {"8", "1"});
   std::vector<std::string> tail = LogFrom("RSA modulus bitlenght:  8");
   ASSERT_EQ(tail.size(), 5u);
-  EXPECT_EQ(tail[3], "No seed below the RSA modulus in 1000 draws: no data written");
+  EXPECT_EQ(tail[3], "No RSA key for this bit length: no data written");
   EXPECT_EQ(tail[4], std::string(27, '-'));
   EXPECT_EQ(tbtest::ReadFile("RSA.txt"), "old");
 }
