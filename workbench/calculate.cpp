@@ -87,7 +87,14 @@ Finish IsLess(Calculation &) { return Verdict(qx::Call(QX_ISLESS, 1, 2), "a < b"
 Finish IsOdd(Calculation &) { return Verdict(qx::Call(QX_ISODD, 1), "a is odd", "a is even"); }
 Finish IsPrimeDiv(Calculation &) { return Verdict(qx::Call(QX_ISPRIME_DIV, 1), kMaybePrime, kNotPrime); }
 Finish IsPrimeSlow(Calculation &) {
-  return Verdict(qx::Call(QX_ISPRIME_SLOW, 1), "a is definitely a prime..", kNotPrime);
+  const int32_t proven = qx::Call(QX_ISPRIME_SLOW, 1);
+  // The proof also answers 0 when it refuses a number beyond its size. Miller-Rabin never calls a
+  // prime composite, so a number that passes 20 rounds was refused, not disproved.
+  if (proven == 0 && qx::Call(QX_ISPRIME_RB, 20, 1) != 0) {
+    Message("a is too large for the library's primality proof; it is possibly a prime.");
+    return Finish::kFailed;
+  }
+  return Verdict(proven, "a is definitely a prime..", kNotPrime);
 }
 // The input box opens after the start time was taken, so its time is counted.
 Finish IsPrimeFermat(Calculation &) {
