@@ -73,7 +73,9 @@ typedef struct QX_STRING {
 #define QX_MAX_BITS (1 << 30)         /* largest number, in bits (128 MiB) */
 #define QX_MAX_BYTES (1 << 30)         /* largest register content, in bytes (texts included) */
 #define QX_MAX_ROUNDS 1000             /* Fermat and Miller-Rabin rounds; more are capped */
-#define QX_MAX_PRIME_BITS 16384        /* QX_GENERATEPRIME, QX_GENERATERSAKEYS, QX_INITBBS (QX_DH_GENPARAMS: 4096) */
+#define QX_MAX_PRIME_BITS 16384        /* largest modulus and exponent of the RSA, BBS and DH calls */
+#define QX_MAX_GENPRIME_BITS 4096      /* QX_GENERATEPRIME (4096 bits take seconds; 8192 minutes) */
+#define QX_MAX_KEY_BITS 8192           /* QX_GENERATERSAKEYS, QX_INITBBS (QX_DH_GENPARAMS: 4096) */
 #define QX_MAX_PRIME_TABLE 1000000     /* QX_READPRIMES count */
 #define QX_DEFAULT_PRIME_TABLE 1000    /* primes for QX_ISPRIME_DIV before any QX_READPRIMES */
 #define QX_MAX_GENERATOR_BYTES (1 << 26) /* one call of a random-bit generator */
@@ -189,11 +191,11 @@ QX_API int32_t QX_BREAKSTRING(int32_t *s, int32_t *width, int32_t *sep, int32_t 
 
 /* d := a uniform random number of exactly *bits bits (top bit set); *bits <= 0 gives zero. */
 QX_API int32_t QX_GENERATERANDOM(int32_t *bits, int32_t *d);
-/* d := a prime of exactly *bits bits (2 to QX_MAX_PRIME_BITS): sieved random candidates, a strong
+/* d := a prime of exactly *bits bits (2 to QX_MAX_GENPRIME_BITS): sieved random candidates, a strong
    probable-prime (BPSW) test plus *rounds Miller-Rabin rounds (capped at QX_MAX_ROUNDS).
    QX_ERR_ARGUMENT for *bits < 2 or above the cap. */
 QX_API int32_t QX_GENERATEPRIME(int32_t *bits, int32_t *rounds, int32_t *d);
-/* RSA key: n of exactly *bits bits (16 to QX_MAX_PRIME_BITS, written back), two distinct random
+/* RSA key: n of exactly *bits bits (16 to QX_MAX_KEY_BITS, written back), two distinct random
    primes of about *bits / 2 bits each, e selected by *k as the Fermat number 2^(2^k) + 1 for
    k = 0..4 (3, 5, 17, 257, 65537) and 65537 for any other k, d := e^-1 mod lcm(p - 1, q - 1).
    So that e < n, keys of 16 and 17 bits take at most 257. Primes with gcd(e, p - 1) != 1 are
@@ -205,10 +207,12 @@ QX_API int32_t QX_GENERATERSAKEYS(int32_t *bits, int32_t *k, int32_t *e, int32_t
    the first byte; the final state goes to register newseed. A count below 1 delivers nothing:
    0, d empty, newseed := seed, *bytes := 0. QX_ERR_ARGUMENT for n < 3, e < 2 or a state that is
    0 or 1 mod n (each would give a constant stream); QX_ERR_SIZE for a count above the cap or n or
-   e beyond QX_MAX_PRIME_BITS bits. On a failure *bytes is left as it was. */
+   e beyond QX_MAX_PRIME_BITS bits, and for a call whose work would take more than seconds (the
+   steps times their products mod n: 10,000,000 bytes from a 128-bit n and e = 65537 are fine, a
+   few hundred KB from a 16384-bit n the most). On a failure *bytes is left as it was. */
 QX_API int32_t QX_GENERATERSARANDOMBITS(int32_t *bytes, int32_t *seed, int32_t *e, int32_t *n,
                                         int32_t *d, int32_t *newseed);
-/* Blum-Blum-Shub set-up: r1 := n = p q of exactly *bits bits (16 to QX_MAX_PRIME_BITS, written
+/* Blum-Blum-Shub set-up: r1 := n = p q of exactly *bits bits (16 to QX_MAX_KEY_BITS, written
    back) with distinct primes p = q = 3 mod 4, r2 := a random seed state x0 = s^2 mod n with
    gcd(s, n) = 1 and x0 > 1. *k is the count of Miller-Rabin rounds on top of a BPSW test for p
    and q (below 0 runs none; capped at 64). QX_ERR_ARGUMENT for a bit length outside the range. */
@@ -220,7 +224,8 @@ QX_API int32_t QX_INITBBS(int32_t *bits, int32_t *k, int32_t *r1, int32_t *r2);
    the first bit into the lowest bit of the first byte; the final state goes to register newstate.
    A count below 1 delivers nothing: 0, d empty, newstate := state, *bytes := 0. QX_ERR_ARGUMENT
    for n < 3 or a state that is 0 or 1 mod n; QX_ERR_SIZE for a count above the cap or n beyond
-   QX_MAX_PRIME_BITS bits. On a failure *bytes is left as it was. */
+   QX_MAX_PRIME_BITS bits, and for a call whose work would take more than seconds (as for the RSA
+   generator: the whole cap from a 128-bit n is fine). On a failure *bytes is left as it was. */
 QX_API int32_t QX_GENERATEBBSRANDOMBITS(int32_t *bytes, int32_t *multibit, int32_t *state,
                                         int32_t *modulus, int32_t *d, int32_t *newstate);
 /* Diffie-Hellman parameters: p := a safe prime 2q + 1 (q prime) of exactly *bits bits (16 to

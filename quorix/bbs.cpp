@@ -29,6 +29,15 @@ bool GeneratorSetUp(const int32_t *bytes, const int32_t *state, const int32_t *m
   return true;
 }
 
+void CheckGeneratorWork(size_t count, int bits_per_step, double mults_per_step, const mpz_class &n) {
+  // A product modulo n of l limbs costs about l^2 limb products (a nanosecond each, give or take);
+  // 2^33 of them is some seconds. The testbench's 1000-byte chunks from a 128-bit modulus cost
+  // about 2^16 each, a whole 10,000,000-byte call about 2^27.
+  const double limbs = static_cast<double>(std::max<size_t>(mpz_size(n.get_mpz_t()), 1));
+  const double steps = 8.0 * static_cast<double>(count) / bits_per_step;
+  if (steps * mults_per_step * limbs * limbs > 8589934592.0) Fail(QX_ERR_SIZE);
+}
+
 }  // namespace qxi
 
 using namespace qxi;
@@ -40,7 +49,7 @@ int32_t QX_INITBBS(int32_t *bits, int32_t *k, int32_t *r1, int32_t *r2) {
     const int32_t b = Arg(bits);
     const int rounds = std::clamp(Arg(k), 0, 64);
     Reg(r1), Reg(r2);
-    if (b < 16 || b > QX_MAX_PRIME_BITS) Fail(QX_ERR_ARGUMENT);
+    if (b < 16 || b > QX_MAX_KEY_BITS) Fail(QX_ERR_ARGUMENT);
     mpz_class p, q;
     ModulusPrimes(b, rounds, 3, [](const mpz_class &) { return true; }, &p, &q);
     mpz_class n = p * q, s, x, g;
@@ -65,6 +74,7 @@ int32_t QX_GENERATEBBSRANDOMBITS(int32_t *bytes, int32_t *multibit, int32_t *sta
     mpz_class n, x;
     if (GeneratorSetUp(bytes, state, modulus, d, newstate, &count, &n, &x)) {
       const int k = sw == 0 ? 1 : GeneratorBitsPerStep(n);
+      CheckGeneratorWork(count, k, 1.0, n);
       WithStepper(n, x, [&](auto &s) {
         std::string out = PackBits(count, k, s, [&] { s.Square(); });
         SetBytes(d, std::move(out));

@@ -202,6 +202,10 @@ auto WithStepper(const mpz_class &n, const mpz_class &x, Body body) {
 bool GeneratorSetUp(const int32_t *bytes, const int32_t *state, const int32_t *modulus,
                     const int32_t *d, const int32_t *newstate, size_t *count, mpz_class *n, mpz_class *x);
 
+// Refuses (QX_ERR_SIZE) a call whose work would pass what a few seconds allow: `count` bytes at
+// `bits_per_step` bits per step, each step costing `mults_per_step` products modulo n.
+void CheckGeneratorWork(size_t count, int bits_per_step, double mults_per_step, const mpz_class &n);
+
 // Fills `count` bytes with `k` low bits per step of `step` (1 <= k <= 24), the first bit taken
 // into the lowest bit of the first byte.
 template <typename Stepper, typename Step>

@@ -21,7 +21,7 @@ int32_t QX_GENERATEPRIME(int32_t *bits, int32_t *rounds, int32_t *d) {
   return Run({d}, [&] {
     int32_t n = Arg(bits);
     int32_t extra = std::clamp<int32_t>(Arg(rounds), 0, QX_MAX_ROUNDS);
-    if (n < 2 || n > QX_MAX_PRIME_BITS) Fail(QX_ERR_ARGUMENT);
+    if (n < 2 || n > QX_MAX_GENPRIME_BITS) Fail(QX_ERR_ARGUMENT);
     SetNum(d, RandomPrime(n, extra));
     return 0;
   });

@@ -49,7 +49,7 @@ int32_t QX_GENERATERSAKEYS(int32_t *bits, int32_t *k, int32_t *e, int32_t *d, in
   return Run({e, d, n}, [&] {
     const int32_t b = Arg(bits), kk = Arg(k);
     Reg(e), Reg(d), Reg(n);
-    if (b < 16 || b > QX_MAX_PRIME_BITS) Fail(QX_ERR_ARGUMENT);
+    if (b < 16 || b > QX_MAX_KEY_BITS) Fail(QX_ERR_ARGUMENT);
     const unsigned long pub = RsaExponent(kk, b);
     mpz_class p, q;
     // e must be invertible mod p - 1 and q - 1; a prime that fails is drawn again.

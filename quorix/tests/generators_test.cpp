@@ -82,7 +82,7 @@ TEST(Bbs, SetUpGivesABlumIntegerAndASquareSeed) {
   }
   int32_t bad = 15;
   EXPECT_EQ(qx::Call(QX_INITBBS, bad, 4, 1, 2), QX_ERR_ARGUMENT);
-  bad = QX_MAX_PRIME_BITS + 1;
+  bad = QX_MAX_KEY_BITS + 1;
   EXPECT_EQ(qx::Call(QX_INITBBS, bad, 4, 1, 2), QX_ERR_ARGUMENT);
   EXPECT_EQ(qx::GetReg(1), "");
 }

@@ -280,7 +280,7 @@ TEST(Generators, PrimesHaveExactBitLengths) {
 }
 
 TEST(Generators, PrimeSizesOutsideTheRangeAreRefused) {
-  for (int32_t bits : {1, 0, -5, QX_MAX_PRIME_BITS + 1}) {
+  for (int32_t bits : {1, 0, -5, QX_MAX_GENPRIME_BITS + 1}) {
     qx::PutReg("stale", 1);
     EXPECT_EQ(qx::Call(QX_GENERATEPRIME, bits, 8, 1), QX_ERR_ARGUMENT) << bits;
     EXPECT_EQ(qx::GetReg(1), "");

@@ -95,7 +95,7 @@ TEST(Rsa, PlaintextWithHighZeroBytes) {
 }
 
 TEST(Rsa, RefusalsReturnCodes) {
-  for (int32_t bits : {-1, 0, 1, 8, 15, QX_MAX_PRIME_BITS + 1, INT32_MAX}) {
+  for (int32_t bits : {-1, 0, 1, 8, 15, QX_MAX_KEY_BITS + 1, INT32_MAX}) {
     SCOPED_TRACE(bits);
     for (int32_t r : {1, 2, 3}) qx::PutReg("stale", r);
     int32_t b = bits;
