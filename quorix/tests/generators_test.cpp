@@ -248,4 +248,24 @@ TEST(RandomBitGenerators, DegenerateStatesAreRefused) {
   EXPECT_EQ(QX_GENERATEBBSRANDOMBITS(nullptr, &r, &r, &r, &r, &r), QX_ERR_NULL);
 }
 
+// A call whose work would run for minutes is refused at once; a small one from the same modulus runs.
+TEST(RandomBitGenerators, WorkBeyondSecondsIsRefused) {
+  const mpz_class n = (mpz_class(1) << 16000) + 1, x = 12345;
+  PutNum(n, 1);
+  PutNum(x, 2);
+  PutNum(65537, 3);
+  for (bool bbs : {true, false}) {
+    int32_t bytes = 1000000;
+    const int32_t code = bbs ? qx::Call(QX_GENERATEBBSRANDOMBITS, bytes, 1, 2, 1, 4, 5)
+                             : qx::Call(QX_GENERATERSARANDOMBITS, bytes, 2, 3, 1, 4, 5);
+    EXPECT_EQ(code, QX_ERR_SIZE) << bbs;
+    EXPECT_EQ(bytes, 1000000);
+    EXPECT_EQ(qx::GetReg(4), "");
+    bytes = 100;
+    EXPECT_EQ(bbs ? qx::Call(QX_GENERATEBBSRANDOMBITS, bytes, 1, 2, 1, 4, 5)
+                  : qx::Call(QX_GENERATERSARANDOMBITS, bytes, 2, 3, 1, 4, 5), 0) << bbs;
+    EXPECT_EQ(qx::GetReg(4).size(), 100u);
+  }
+}
+
 }  // namespace
