@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the whole suite (GUI tests under Xvfb),
-# the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer, and a one-minute
-# fuzzing run of the library's C ABI.
+# Installs what is missing, builds, and runs every test: a one-minute fuzzing run of the library's
+# C ABI, the whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer, and last the
+# whole suite of the normal build (GUI tests under Xvfb).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QX_BUILD_DIR:-$root/build}"
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
-(cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 900)
-"$root/scripts/test-sanitized.sh"
 "$root/scripts/fuzz.sh" "${QX_FUZZ_SECONDS:-60}"
+"$root/scripts/test-sanitized.sh"
+"$root/scripts/build.sh"
+cd "$build"
+ctest --output-on-failure -j"$(nproc)" --timeout 900
