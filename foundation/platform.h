@@ -90,7 +90,7 @@ class Platform {
 
   // ---- The main dialog ----
   // Creates the main dialog and its controls, hidden.
-  virtual void CreateMainDialog(const DialogSpec &spec) = 0;
+  virtual void CreateMainDialog(const DialogSpec &layout) = 0;
   // Shows the dialog and delivers its commands to callback (through DeliverCommand) until the
   // dialog is closed (close box, Alt+F4, CloseMainDialog).
   virtual void RunMainDialog(DialogCallback callback) = 0;

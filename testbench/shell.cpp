@@ -16,13 +16,13 @@ constexpr uint32_t kLogStyle =
 
 qx::DialogSpec TestbenchDialogSpec() {
   using qx::ControlKind;
-  qx::DialogSpec spec;
-  spec.title = kTestbenchTitle;
-  spec.x = 151;
-  spec.y = 114;
-  spec.w = 282;
-  spec.h = 189;
-  spec.controls = {
+  qx::DialogSpec layout;
+  layout.title = kTestbenchTitle;
+  layout.x = 151;
+  layout.y = 114;
+  layout.w = 282;
+  layout.h = 189;
+  layout.controls = {
       {kBatteryLabel, ControlKind::Label,
        std::string("Run battery of tests to check proper ") + "functioning of QUORIX.dll", 6, 4, 270, 16,
        kLabelStyle},
@@ -32,7 +32,7 @@ qx::DialogSpec TestbenchDialogSpec() {
       {kRsaButton, ControlKind::Button, "RSA algorithm", 142, 60, 134, 16, qx::kTabStop},
       {kLogPane, ControlKind::Edit, "", 6, 80, 270, 102, kLogStyle},
   };
-  return spec;
+  return layout;
 }
 
 std::string VersionText(int32_t version) {

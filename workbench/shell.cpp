@@ -30,14 +30,14 @@ constexpr uint32_t kBoxStyle = qx::kMultiline | qx::kVScroll | qx::kAutoVScroll 
 constexpr uint32_t kFieldLabelStyle = qx::kSunken;
 
 qx::DialogSpec MainDialogSpec() {
-  qx::DialogSpec spec;
-  spec.title = kTitle;
-  spec.x = 89;
-  spec.y = 114;
-  spec.w = 464;
-  spec.h = 278;
+  qx::DialogSpec layout;
+  layout.title = kTitle;
+  layout.x = 89;
+  layout.y = 114;
+  layout.w = 464;
+  layout.h = 278;
   // Creation order is the tab order.
-  spec.controls = {
+  layout.controls = {
       {kOperationList, ControlKind::ListBox, "", 2, 48, 104, 226,
        qx::kVScroll | qx::kHScroll | qx::kTabStop | qx::kNotify | qx::kClientEdge},
       {kBanner, ControlKind::Label,
@@ -68,7 +68,7 @@ qx::DialogSpec MainDialogSpec() {
       {kClearResultButton, ControlKind::Button, "Clear result", 362, 236, 84, 14, qx::kTabStop},
       {kExitButton, ControlKind::Button, "&Exit", 362, 258, 84, 14, qx::kTabStop},
   };
-  return spec;
+  return layout;
 }
 
 std::string Notes() {

@@ -293,17 +293,17 @@ void ScriptedPlatform::OpenWebAddress(const std::string &address) { Record("open
 
 // ---- The main dialog ----
 
-void ScriptedPlatform::CreateMainDialog(const DialogSpec &spec) {
-  spec_ = spec;
+void ScriptedPlatform::CreateMainDialog(const DialogSpec &layout) {
+  layout_ = layout;
   controls_.clear();
   closed_ = false;
   close_requested_ = false;
   char geometry[64];
-  std::snprintf(geometry, sizeof geometry, " %d,%d %dx%d", spec.x, spec.y, spec.w, spec.h);
-  Record("dialog " + Quote(spec.title) + geometry);
-  for (const ControlSpec &c : spec.controls) {
+  std::snprintf(geometry, sizeof geometry, " %d,%d %dx%d", layout.x, layout.y, layout.w, layout.h);
+  Record("dialog " + Quote(layout.title) + geometry);
+  for (const ControlSpec &c : layout.controls) {
     Control &control = controls_[c.id];
-    control.spec = c;
+    control.layout = c;
     control.text = c.text;
     std::snprintf(geometry, sizeof geometry, " %d,%d %dx%d", c.x, c.y, c.w, c.h);
     std::string words = StyleWords(c.style);

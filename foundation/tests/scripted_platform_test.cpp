@@ -15,17 +15,17 @@ namespace {
 constexpr int kList = 101, kEdit = 102, kGo = 103, kLabel = 104, kQuit = 105;
 
 DialogSpec TinyDialog() {
-  DialogSpec spec;
-  spec.title = "Tiny";
-  spec.x = 10, spec.y = 20, spec.w = 200, spec.h = 100;
-  spec.controls = {
+  DialogSpec layout;
+  layout.title = "Tiny";
+  layout.x = 10, layout.y = 20, layout.w = 200, layout.h = 100;
+  layout.controls = {
       {kList, ControlKind::ListBox, "", 5, 5, 80, 60, kNotify | kVScroll | kTabStop},
       {kEdit, ControlKind::Edit, "start", 90, 5, 60, 12, kClientEdge | kAutoHScroll},
       {kGo, ControlKind::Button, "&Go", 90, 20, 40, 14, kTabStop},
       {kLabel, ControlKind::Label, "", 90, 40, 100, 10, 0},
       {kQuit, ControlKind::Button, "Quit", 90, 60, 40, 14, 0},
   };
-  return spec;
+  return layout;
 }
 
 // A small program over the tiny dialog: what it does for each command is what the transcript shows.

@@ -76,20 +76,20 @@ wxFont DialogFont(const std::string &face, int points) {
 
 wxFont SystemFont() { return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT); }
 
-MainDialog::MainDialog(const DialogSpec &spec, Events events)
-    : wxDialog(nullptr, wxID_ANY, wxtext::FromBytes(spec.title), wxDefaultPosition, wxDefaultSize,
+MainDialog::MainDialog(const DialogSpec &layout, Events events)
+    : wxDialog(nullptr, wxID_ANY, wxtext::FromBytes(layout.title), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxMAXIMIZE_BOX |
                    wxDIALOG_NO_PARENT),
       events_(std::move(events)),
-      font_(DialogFont(spec.font_face, spec.font_points)) {
+      font_(DialogFont(layout.font_face, layout.font_points)) {
   // The font first: it defines the dialog units.
   SetFont(font_);
-  SetClientSize(ConvertDialogToPixels(wxSize(spec.w, spec.h)));
-  Move(ConvertDialogToPixels(wxPoint(spec.x, spec.y)));
+  SetClientSize(ConvertDialogToPixels(wxSize(layout.w, layout.h)));
+  Move(ConvertDialogToPixels(wxPoint(layout.x, layout.y)));
   // No button answers Escape or Enter: the dialog ends only by its close command.
   SetEscapeId(wxID_NONE);
   SetAffirmativeId(wxID_NONE);
-  for (const ControlSpec &control : spec.controls) Build(control);
+  for (const ControlSpec &control : layout.controls) Build(control);
 
   Bind(wxEVT_BUTTON, [this](wxCommandEvent &event) {
     if (Find(event.GetId())) events_.command(event.GetId(), kClicked);
@@ -107,17 +107,17 @@ MainDialog::MainDialog(const DialogSpec &spec, Events events)
   });
 }
 
-void MainDialog::Build(const ControlSpec &spec) {
-  const wxPoint pos = ConvertDialogToPixels(wxPoint(spec.x, spec.y));
-  const wxSize size = ConvertDialogToPixels(wxSize(spec.w, spec.h));
-  const uint32_t style = spec.style;
+void MainDialog::Build(const ControlSpec &layout) {
+  const wxPoint pos = ConvertDialogToPixels(wxPoint(layout.x, layout.y));
+  const wxSize size = ConvertDialogToPixels(wxSize(layout.w, layout.h));
+  const uint32_t style = layout.style;
   Control control;
-  control.spec = spec;
-  control.text = spec.text;
-  const wxString text = wxtext::FromBytes(spec.text);
-  switch (spec.kind) {
+  control.layout = layout;
+  control.text = layout.text;
+  const wxString text = wxtext::FromBytes(layout.text);
+  switch (layout.kind) {
     case ControlKind::Label: {
-      auto *frame = new LabelFrame(this, spec.id, pos, size, EdgeOf(style));
+      auto *frame = new LabelFrame(this, layout.id, pos, size, EdgeOf(style));
       long align = wxALIGN_LEFT;
       if (style & kCentre) align = wxALIGN_CENTRE_HORIZONTAL;
       if (style & kRight) align = wxALIGN_RIGHT;
@@ -128,7 +128,7 @@ void MainDialog::Build(const ControlSpec &spec) {
       break;
     }
     case ControlKind::Button:
-      control.button = new wxButton(this, spec.id, text, pos, size);
+      control.button = new wxButton(this, layout.id, text, pos, size);
       control.window = control.button;
       break;
     case ControlKind::Edit: {
@@ -136,17 +136,17 @@ void MainDialog::Build(const ControlSpec &spec) {
       if (style & kMultiline) edit_style |= wxTE_MULTILINE;
       if (style & kNoWordWrap) edit_style |= wxTE_DONTWRAP;
       if (style & kReadOnly) edit_style |= wxTE_READONLY;
-      control.edit = new wxTextCtrl(this, spec.id, "", pos, size, edit_style);
+      control.edit = new wxTextCtrl(this, layout.id, "", pos, size, edit_style);
       control.window = control.edit;
       break;
     }
     case ControlKind::ListBox: {
       // Scroll bars appear when the items need them, as a list box's scroll bars do.
       const long list_style = BorderOf(style) | wxLB_SINGLE | wxLB_HSCROLL | wxLB_NEEDED_SB;
-      control.list = new wxListBox(this, spec.id, pos, size, 0, nullptr, list_style);
+      control.list = new wxListBox(this, layout.id, pos, size, 0, nullptr, list_style);
       control.window = control.list;
       // Selections follow a click or a key in the list; anything else selecting is GTK's own.
-      const int id = spec.id;
+      const int id = layout.id;
       auto touched = [this, id](bool by_user) {
         return [this, id, by_user](auto &event) {
           if (Control *list = Find(id)) list->list_touched = by_user;
@@ -160,7 +160,7 @@ void MainDialog::Build(const ControlSpec &spec) {
     }
     case ControlKind::GroupBox:
       // A sibling of the controls it frames, so that it never takes their events.
-      control.group = new wxStaticBox(this, spec.id, text, pos, size);
+      control.group = new wxStaticBox(this, layout.id, text, pos, size);
       control.window = control.group;
       break;
   }
@@ -169,9 +169,9 @@ void MainDialog::Build(const ControlSpec &spec) {
   if (control.label) control.label->SetFont(font);
   if (control.edit && (style & kMultiline) && !(style & kNoWordWrap))
     control.display_width = DisplayWidth(control.edit, size.GetWidth());
-  order_.push_back(spec.id);
-  controls_[spec.id] = control;
-  if (spec.kind == ControlKind::Label || spec.kind == ControlKind::Edit) SetText(spec.id, spec.text);
+  order_.push_back(layout.id);
+  controls_[layout.id] = control;
+  if (layout.kind == ControlKind::Label || layout.kind == ControlKind::Edit) SetText(layout.id, layout.text);
 }
 
 bool MainDialog::PressMnemonic(int key) {
@@ -205,7 +205,7 @@ void MainDialog::PlaceLabelText(Control &control) {
   wxStaticText *label = control.label;
   const wxRect area = static_cast<LabelFrame *>(control.window)->TextArea();
   label->SetLabel(wxtext::LabelForm(control.text));
-  if (control.spec.style & kVCentre) {
+  if (control.layout.style & kVCentre) {
     // GTK draws a label's text at its top: centre a text-high label inside the frame.
     const wxString shown = label->GetLabelText();
     const int lines = 1 + static_cast<int>(shown.Freq('\n'));
@@ -297,7 +297,7 @@ void MainDialog::OnListSelection(wxCommandEvent &event) {
     return;
   }
   control->list_touched = false;
-  if (control->spec.style & kNotify) events_.command(event.GetId(), kSelChange);
+  if (control->layout.style & kNotify) events_.command(event.GetId(), kSelChange);
 }
 
 void MainDialog::OnText(wxCommandEvent &event) {

@@ -120,13 +120,13 @@ std::vector<std::string> WxPlatform::OpenedAddresses() {
   return addresses_;
 }
 
-void WxPlatform::CreateMainDialog(const DialogSpec &spec) {
-  Call([this, &spec] {
+void WxPlatform::CreateMainDialog(const DialogSpec &layout) {
+  Call([this, &layout] {
     DestroyDialog();
     wxdlg::Events events;
     events.command = [this](int id, int code) { return PostCommand(id, code); };
     events.close = [this] { OnCloseRequest(); };
-    dialog_ = new wxdlg::MainDialog(spec, std::move(events));
+    dialog_ = new wxdlg::MainDialog(layout, std::move(events));
   });
   std::lock_guard<std::mutex> lock(mutex_);
   queue_.clear();

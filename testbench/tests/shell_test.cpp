@@ -17,11 +17,11 @@ using tbtest::ScriptedTest;
 class Shell : public ScriptedTest {};
 
 TEST_F(Shell, DialogTableTitleAndGeometry) {
-  qx::DialogSpec spec = TestbenchDialogSpec();
-  EXPECT_EQ(spec.title, "QUORIX - Testbench V1.03");
-  EXPECT_EQ(std::vector<int>({spec.x, spec.y, spec.w, spec.h}), std::vector<int>({151, 114, 282, 189}));
-  EXPECT_EQ(spec.font_face, "MS Sans Serif");
-  EXPECT_EQ(spec.font_points, 8);
+  qx::DialogSpec layout = TestbenchDialogSpec();
+  EXPECT_EQ(layout.title, "QUORIX - Testbench V1.03");
+  EXPECT_EQ(std::vector<int>({layout.x, layout.y, layout.w, layout.h}), std::vector<int>({151, 114, 282, 189}));
+  EXPECT_EQ(layout.font_face, "MS Sans Serif");
+  EXPECT_EQ(layout.font_points, 8);
   const uint32_t label = qx::kCentre | qx::kVCentre | qx::kClientEdge;
   const uint32_t log = qx::kMultiline | qx::kNoWordWrap | qx::kVScroll | qx::kHScroll | qx::kTabStop |
                        qx::kClientEdge;
@@ -40,9 +40,9 @@ TEST_F(Shell, DialogTableTitleAndGeometry) {
       {1005, qx::ControlKind::Button, "RSA algorithm", 142, 60, 134, 16, qx::kTabStop},
       {1007, qx::ControlKind::Edit, "", 6, 80, 270, 102, log},
   };
-  ASSERT_EQ(spec.controls.size(), std::size(rows));
+  ASSERT_EQ(layout.controls.size(), std::size(rows));
   for (size_t i = 0; i < std::size(rows); ++i) {
-    const qx::ControlSpec &c = spec.controls[i];
+    const qx::ControlSpec &c = layout.controls[i];
     SCOPED_TRACE(rows[i].id);
     EXPECT_EQ(c.id, rows[i].id);
     EXPECT_EQ(c.kind, rows[i].kind);

@@ -23,9 +23,9 @@ std::string KindName(ControlKind kind) {
 }
 
 TEST(MainDialog, ControlsSitWhereTheTableSaysInDialogUnits) {
-  const DialogSpec spec = TinySpec();
+  const DialogSpec layout = TinySpec();
   CommandLog log;
-  Program program([&] { return RunDialog(spec, log); });
+  Program program([&] { return RunDialog(layout, log); });
   ASSERT_TRUE(program.WaitForMainDialog());
 
   const WindowInfo dialog = program.MainDialog();
@@ -36,7 +36,7 @@ TEST(MainDialog, ControlsSitWhereTheTableSaysInDialogUnits) {
   EXPECT_LE(dialog.du_base_x, 9);
   EXPECT_GE(dialog.du_base_y, 9);
   EXPECT_LE(dialog.du_base_y, 18);
-  const Rect outer = dialog.DialogUnitsToPixels(spec.x, spec.y, spec.w, spec.h);
+  const Rect outer = dialog.DialogUnitsToPixels(layout.x, layout.y, layout.w, layout.h);
   EXPECT_EQ(dialog.client.w, outer.w);
   EXPECT_EQ(dialog.client.h, outer.h);
   // Without a window manager (Xvfb) the frame is the client area, placed at (x, y).
@@ -47,11 +47,11 @@ TEST(MainDialog, ControlsSitWhereTheTableSaysInDialogUnits) {
 
   // Creation order is the tab order.
   std::vector<int> table_ids;
-  for (const ControlSpec &control : spec.controls) table_ids.push_back(control.id);
+  for (const ControlSpec &control : layout.controls) table_ids.push_back(control.id);
   EXPECT_EQ(program.ControlIds(), table_ids);
 
   int last_tab = -1;
-  for (const ControlSpec &control : spec.controls) {
+  for (const ControlSpec &control : layout.controls) {
     SCOPED_TRACE("control " + std::to_string(control.id));
     const ControlInfo info = program.Control(control.id);
     ASSERT_TRUE(info.exists);

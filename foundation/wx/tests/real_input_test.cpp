@@ -17,12 +17,12 @@ constexpr int kInnerButton = 1201, kInnerEdit = 1202, kFrame = 1203;
 
 // As in the workbench: the controls inside a group box are created before it.
 DialogSpec GroupSpec() {
-  DialogSpec spec = TinySpec();
-  spec.controls.erase(spec.controls.begin() + 4, spec.controls.end());
-  spec.controls.push_back({kInnerEdit, ControlKind::Edit, "120", 110, 96, 36, 12, kAutoHScroll | kTabStop | kClientEdge});
-  spec.controls.push_back({kInnerButton, ControlKind::Button, "&Random", 110, 112, 84, 14, kTabStop});
-  spec.controls.push_back({kFrame, ControlKind::GroupBox, "Modify parameters", 102, 88, 112, 56, 0});
-  return spec;
+  DialogSpec layout = TinySpec();
+  layout.controls.erase(layout.controls.begin() + 4, layout.controls.end());
+  layout.controls.push_back({kInnerEdit, ControlKind::Edit, "120", 110, 96, 36, 12, kAutoHScroll | kTabStop | kClientEdge});
+  layout.controls.push_back({kInnerButton, ControlKind::Button, "&Random", 110, 112, 84, 14, kTabStop});
+  layout.controls.push_back({kFrame, ControlKind::GroupBox, "Modify parameters", 102, 88, 112, 56, 0});
+  return layout;
 }
 
 // Real input reaches the program after the X server and the GUI thread have passed it on.
@@ -77,13 +77,13 @@ TEST(RealInput, ClicksReachButtonsInsideAGroupBoxAndMnemonicsPressButtons) {
 }
 
 TEST(RealInput, AListFirstInTabOrderSelectsNothingUntilClicked) {
-  DialogSpec spec = TinySpec();
-  std::rotate(spec.controls.begin(), spec.controls.begin() + 3, spec.controls.begin() + 4);
-  ASSERT_EQ(spec.controls.front().id, kListId);
+  DialogSpec layout = TinySpec();
+  std::rotate(layout.controls.begin(), layout.controls.begin() + 3, layout.controls.begin() + 4);
+  ASSERT_EQ(layout.controls.front().id, kListId);
   CommandLog log;
   std::string selected = "unset";
   Program program([&] {
-    CurrentPlatform().CreateMainDialog(spec);
+    CurrentPlatform().CreateMainDialog(layout);
     for (const char *item : {"a + b", "a - b", "a * b"}) CurrentPlatform().AddListItem(kListId, item);
     CurrentPlatform().RunMainDialog([&](uint32_t, uint32_t param) {
       log.Add(param);

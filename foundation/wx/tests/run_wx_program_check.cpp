@@ -11,14 +11,14 @@ namespace {
 
 int ProgramMain() {
   qx::Platform &platform = qx::CurrentPlatform();
-  qx::DialogSpec spec;
-  spec.title = "Run check";
-  spec.x = 10;
-  spec.y = 10;
-  spec.w = 120;
-  spec.h = 40;
-  spec.controls = {{1001, qx::ControlKind::Label, "running", 4, 4, 100, 12, 0}};
-  platform.CreateMainDialog(spec);
+  qx::DialogSpec layout;
+  layout.title = "Run check";
+  layout.x = 10;
+  layout.y = 10;
+  layout.w = 120;
+  layout.h = 40;
+  layout.controls = {{1001, qx::ControlKind::Label, "running", 4, 4, 100, 12, 0}};
+  platform.CreateMainDialog(layout);
   platform.SetControlText(1001, "still running");
   if (platform.GetControlText(1001) != "still running") return 1;
   std::thread closer([] {

@@ -16,11 +16,11 @@ namespace {
 constexpr int kWrapId = 1101;  // a wrapping multi-line edit, as the workbench's boxes are
 
 DialogSpec TextSpec() {
-  DialogSpec spec = TinySpec();
-  spec.h = 260;
-  spec.controls.push_back({kWrapId, ControlKind::Edit, "0", 6, 150, 208, 100,
+  DialogSpec layout = TinySpec();
+  layout.h = 260;
+  layout.controls.push_back({kWrapId, ControlKind::Edit, "0", 6, 150, 208, 100,
                            kMultiline | kVScroll | kAutoVScroll | kTabStop | kClientEdge});
-  return spec;
+  return layout;
 }
 
 std::string AllBytes() {

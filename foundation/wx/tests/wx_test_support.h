@@ -17,13 +17,13 @@ constexpr int kLabelId = 1001, kEditId = 1002, kButtonId = 1003, kListId = 1004,
 
 // One control of every kind, with the styles the programs use.
 inline DialogSpec TinySpec() {
-  DialogSpec spec;
-  spec.title = "Tiny dialog";
-  spec.x = 40;
-  spec.y = 30;
-  spec.w = 220;
-  spec.h = 150;
-  spec.controls = {
+  DialogSpec layout;
+  layout.title = "Tiny dialog";
+  layout.x = 40;
+  layout.y = 30;
+  layout.w = 220;
+  layout.h = 150;
+  layout.controls = {
       {kLabelId, ControlKind::Label, "Centred label", 6, 4, 208, 16, kCentre | kVCentre | kClientEdge},
       {kEditId, ControlKind::Edit, "", 6, 24, 150, 60,
        kMultiline | kNoWordWrap | kVScroll | kHScroll | kTabStop | kClientEdge},
@@ -34,7 +34,7 @@ inline DialogSpec TinySpec() {
       {kStatusId, ControlKind::Label, "status", 110, 120, 96, 16, kCentre | kSystemFont},
       {kCaptionId, ControlKind::Label, "Caption", 162, 44, 52, 12, kSunken},
   };
-  return spec;
+  return layout;
 }
 
 // The commands a program received, in order (filled on the logic thread, read by the test).
@@ -52,11 +52,11 @@ struct CommandLog {
 };
 
 // Runs the dialog until it ends; on_command runs for every command after it is logged.
-inline int RunDialog(const DialogSpec &spec, CommandLog &log,
+inline int RunDialog(const DialogSpec &layout, CommandLog &log,
                      std::function<void(uint32_t)> on_command = nullptr, int result = 0) {
   Platform &platform = CurrentPlatform();
   platform.SetDefaultCaption("Default caption");
-  platform.CreateMainDialog(spec);
+  platform.CreateMainDialog(layout);
   platform.RunMainDialog([&](uint32_t message, uint32_t param) {
     if (message != kCommandMessage) return;
     log.Add(param);
