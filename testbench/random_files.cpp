@@ -71,7 +71,12 @@ void GenerateBbsFile() {
   int32_t count = qx::TextToInt32(qx::AskText("How many kbytes to generate:", kTitle, "10000"));
   AppendLogLine("Generating file with random data, BBS algorithm:");
   AppendLogLine(PathLine("BBS.txt"));
-  qx::Call(QX_INITBBS, bits, 5, 1, 2);
+  // A refused set-up leaves no generator: every chunk would come back empty.
+  if (qx::Call(QX_INITBBS, bits, 5, 1, 2) != 0) {
+    AppendLogLine("No BBS generator for this bit length: no data written");
+    AppendLogLine(std::string(27, '-'));
+    return;
+  }
   bool ok = WriteChunks("BBS.txt", count, 3, [&](int32_t &chunk_length) {
     qx::Call(QX_GENERATEBBSRANDOMBITS, chunk_length, multibit, 2, 1, 3, 2);
   });

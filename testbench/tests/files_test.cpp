@@ -147,4 +147,15 @@ TEST_F(Files, RsaRunEndsWithoutDataWhenTheKeyIsRefused) {
   EXPECT_EQ(tbtest::ReadFile("RSA.txt"), "old");
 }
 
+TEST_F(Files, BbsRunEndsWithoutDataWhenTheSetUpIsRefused) {
+  // 8 bits is too short for a Blum integer: no generator, so no chunk could have bytes.
+  std::ofstream("BBS.txt", std::ios::binary) << "old";
+  RunFile(kBbsButton, {"8", "y", "3"});
+  std::vector<std::string> tail = LogFrom("BBS modulus bitlenght:  8");
+  ASSERT_EQ(tail.size(), 5u);
+  EXPECT_EQ(tail[3], "No BBS generator for this bit length: no data written");
+  EXPECT_EQ(tail[4], std::string(27, '-'));
+  EXPECT_EQ(tbtest::ReadFile("BBS.txt"), "old");
+}
+
 }  // namespace

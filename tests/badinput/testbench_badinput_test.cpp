@@ -142,7 +142,8 @@ TEST(TestbenchBadInput, BbsBitLengthTheLibraryRefusesIsLoggedAndWritesNothing) {
       const std::string bits_line = "BBS modulus bitlenght: " + qx::NumberToText(qx::TextToInt32(bad.text.substr(0, 255)));
       if (seen.command.empty() || seen.command.front() != bits_line) Problem(problems, "no line " + bits_line);
       // The refused set-up gives no bytes: the log says so, and nothing is claimed beyond it.
-      if (!Has(seen.command, "Length of h <> ChunkLen!!") && !Has(seen.command, "Could not write BBS.txt"))
+      if (!Has(seen.command, "No BBS generator for this bit length: no data written") &&
+          !Has(seen.command, "Length of h <> ChunkLen!!") && !Has(seen.command, "Could not write BBS.txt"))
         Problem(problems, "the missing bytes are not in the log:\n" + Dump(seen.command));
       return problems;
     });
