@@ -82,31 +82,46 @@ Finish Inverse(Calculation &) {
 
 Finish Gcd(Calculation &) { return Result(qx::Call(QX_GCD, 1, 2, 9)); }
 
-Finish IsZero(Calculation &) { return Verdict(qx::Call(QX_ISZERO, 1), "a = 0", "a <> 0"); }
-Finish IsLess(Calculation &) { return Verdict(qx::Call(QX_ISLESS, 1, 2), "a < b", "a >= b"); }
-Finish IsOdd(Calculation &) { return Verdict(qx::Call(QX_ISODD, 1), "a is odd", "a is even"); }
-Finish IsPrimeDiv(Calculation &) { return Verdict(qx::Call(QX_ISPRIME_DIV, 1), kMaybePrime, kNotPrime); }
+// A predicate answers 0 for "no" and also when the library refuses it (a number beyond what its
+// test handles); the global error number tells the two apart. A call on register 0 first sets it to
+// QX_ERR_REGISTER, which the predicates below, on valid registers, cannot give.
+template <typename Ask>
+Finish Predicate(Ask ask, const char *yes, const char *no) {
+  int32_t none = 0;
+  QX_ISZERO(&none);
+  const int32_t answer = ask();
+  const int32_t error = QX_GETGLOBALERROR();
+  if (answer == 0 && error != QX_ERR_REGISTER) return ReportLibraryFailure(error);
+  return Verdict(answer, yes, no);
+}
+
+Finish IsZero(Calculation &) {
+  return Predicate([] { return qx::Call(QX_ISZERO, 1); }, "a = 0", "a <> 0");
+}
+Finish IsLess(Calculation &) {
+  return Predicate([] { return qx::Call(QX_ISLESS, 1, 2); }, "a < b", "a >= b");
+}
+Finish IsOdd(Calculation &) {
+  return Predicate([] { return qx::Call(QX_ISODD, 1); }, "a is odd", "a is even");
+}
+Finish IsPrimeDiv(Calculation &) {
+  return Predicate([] { return qx::Call(QX_ISPRIME_DIV, 1); }, kMaybePrime, kNotPrime);
+}
 Finish IsPrimeSlow(Calculation &) {
-  const int32_t proven = qx::Call(QX_ISPRIME_SLOW, 1);
-  // The proof also answers 0 when it refuses a number beyond its size. Miller-Rabin never calls a
-  // prime composite, so a number that passes 20 rounds was refused, not disproved.
-  if (proven == 0 && qx::Call(QX_ISPRIME_RB, 20, 1) != 0) {
-    Message("a is too large for the library's primality proof; it is possibly a prime.");
-    return Finish::kFailed;
-  }
-  return Verdict(proven, "a is definitely a prime..", kNotPrime);
+  return Predicate([] { return qx::Call(QX_ISPRIME_SLOW, 1); }, "a is definitely a prime..", kNotPrime);
 }
 // The input box opens after the start time was taken, so its time is counted.
 Finish IsPrimeFermat(Calculation &) {
   int32_t tests = AskNumber("Number of tests to be performed by Fermat test [1-100]", "5");
-  return Verdict(qx::Call(QX_ISPRIME_F, tests, 1), kMaybePrime, kNotPrime);
+  return Predicate([&] { return qx::Call(QX_ISPRIME_F, tests, 1); }, kMaybePrime, kNotPrime);
 }
 Finish IsPrimeRabinMiller(Calculation &) {
   int32_t tests = AskNumber("Number of tests to be performed by Rabin-Miller test [1-100]", "5");
-  return Verdict(qx::Call(QX_ISPRIME_RB, tests, 1), kMaybePrime, kNotPrime);
+  return Predicate([&] { return qx::Call(QX_ISPRIME_RB, tests, 1); }, kMaybePrime, kNotPrime);
 }
 Finish AreRelativePrimes(Calculation &) {
-  return Verdict(qx::Call(QX_ISRELPRIME, 1, 2), "a and b are relative primes", "a and b are NOT relative primes");
+  return Predicate([] { return qx::Call(QX_ISRELPRIME, 1, 2); }, "a and b are relative primes",
+                   "a and b are NOT relative primes");
 }
 
 struct Operation {

@@ -225,6 +225,26 @@ TEST_F(Dispatcher, LibraryRefusalsAreReported) {
   qx::SetCurrentPlatform(&p);
 }
 
+// A yes/no test the library refuses (a probable prime beyond the proof's size) is reported, not
+// turned into the verdict "a is definitely NOT prime".
+TEST_F(Dispatcher, ARefusedPrimeTestIsReportedNotAnswered) {
+  ASSERT_EQ(qx::Call(QX_GENERATEPRIME, 1600, 5, 20), 0);
+  ASSERT_EQ(qx::Call(QX_HUGE2DEC, 20, 20), 0);
+  qx::ScriptedPlatform run;
+  qx::SetCurrentPlatform(&run);
+  run.SetClock(kStart, 0.25);
+  run.Select(wb::kOperationList, "a is prime? (Slow, 100%)");
+  run.Type(wb::kBoxA, qx::GetReg(20));
+  run.Click(wb::kCalculateButton);
+  run.Ok();
+  ASSERT_EQ(wb::WorkbenchMain(), 0);
+  const std::string transcript = run.TranscriptText();
+  EXPECT_NE(transcript.find(MessageLine("The library refused the calculation (error -3: beyond the library's size limits).")),
+            std::string::npos) << transcript;
+  EXPECT_EQ(run.ControlTextOf(wb::kResultBox), "");
+  qx::SetCurrentPlatform(&p);
+}
+
 // Texts an operation does not read as numbers are never reported: the remainder text left in box c
 // by a division, a non-number in an unused box, the SHA-256 text.
 TEST_F(Dispatcher, TextsNotReadAsNumbersAreNotReported) {
