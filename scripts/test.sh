@@ -10,5 +10,5 @@ build="${QX_BUILD_DIR:-$root/build}"
 "$root/scripts/test-sanitized.sh"
 "$root/scripts/build.sh"
 cd "$build"
-# A GUI test that fails is run once more: focus and timing under Xvfb can slip on a loaded machine.
+# A test that fails is run once more: the GUI tests' focus and timing under Xvfb can slip on a loaded machine.
 ctest --output-on-failure -j"$(nproc)" --timeout 900 --repeat until-pass:2
