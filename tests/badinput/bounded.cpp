@@ -1,6 +1,8 @@
 // bounded.cpp  The child-process runner of the bad-input cases and the table of bad answers.
 #include "bounded.h"
 
+#include <gtest/gtest.h>
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -120,6 +122,12 @@ Outcome RunBounded(const std::function<std::string()> &case_body, double limit_s
     out.problems = report.empty() || report == "ok" ? "exit status " + std::to_string(status) + "\n" : report;
   }
   return out;
+}
+
+void ExpectClean(const std::string &what, const std::function<std::string()> &body) {
+  const Outcome out = RunBounded(body);
+  EXPECT_TRUE(out.problems.empty()) << what << ":\n" << out.problems;
+  if (out.seconds > 5) std::printf("  slow case (%.1f s): %s\n", out.seconds, what.c_str());
 }
 
 }  // namespace badinput

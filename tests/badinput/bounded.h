@@ -35,6 +35,9 @@ const std::vector<BadAnswer> &BadAnswers();
 // Problems are gathered as lines.
 void Problem(std::string &problems, const std::string &line);
 
+// Runs body bounded and fails the current test with its problems; names cases slower than 5 s.
+void ExpectClean(const std::string &what, const std::function<std::string()> &body);
+
 }  // namespace badinput
 
 #endif

@@ -26,6 +26,7 @@ namespace {
 
 using badinput::BadAnswer;
 using badinput::BadAnswers;
+using badinput::ExpectClean;
 using badinput::Problem;
 using badinput::RunBounded;
 
@@ -108,11 +109,6 @@ std::string RunTestbench(int button, const std::vector<std::string> &answers, Ob
   return problems;
 }
 
-void ExpectClean(const std::string &what, const std::function<std::string()> &body) {
-  const badinput::Outcome out = RunBounded(body);
-  EXPECT_TRUE(out.problems.empty()) << what << ":\n" << out.problems;
-  if (out.seconds > 5) std::printf("  slow case (%.1f s): %s\n", out.seconds, what.c_str());
-}
 
 std::string Dump(const std::vector<std::string> &lines) {
   std::string out;

@@ -22,6 +22,7 @@ namespace {
 
 using badinput::BadAnswer;
 using badinput::BadAnswers;
+using badinput::ExpectClean;
 using badinput::Problem;
 using badinput::RunBounded;
 
@@ -136,12 +137,6 @@ std::string RunWorkbench(const Script &script, const std::vector<Entry> &answers
   return problems;
 }
 
-// The case runs in a child process; its problems come back as text.
-void ExpectClean(const std::string &what, const std::function<std::string()> &body) {
-  const badinput::Outcome out = RunBounded(body);
-  EXPECT_TRUE(out.problems.empty()) << what << ":\n" << out.problems;
-  if (out.seconds > 5) std::printf("  slow case (%.1f s): %s\n", out.seconds, what.c_str());
-}
 
 // ---- Parameter boxes ----
 
