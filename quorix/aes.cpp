@@ -80,14 +80,15 @@ std::string PadAndEncrypt(const std::string &prefix, const std::string &plain, E
   if (plain.size() > static_cast<size_t>(QX_MAX_BYTES) - prefix.size() - kBlock) Fail(QX_ERR_SIZE);
   const size_t whole = plain.size() - plain.size() % kBlock;
   const size_t pad = kBlock - plain.size() % kBlock;  // 1..16
-  std::string out(prefix.size() + whole + kBlock, '\0');
-  std::memcpy(out.data(), prefix.data(), prefix.size());
   uint8_t last[kBlock];
   std::memcpy(last, plain.data() + whole, kBlock - pad);
   std::memset(last + (kBlock - pad), static_cast<int>(pad), pad);
-  uint8_t *dst = U8(out) + prefix.size();
-  if (whole > 0) encrypt(whole, dst, U8(plain));
-  encrypt(kBlock, dst + whole, last);
+  std::string out = Written(prefix.size() + whole + kBlock, [&](char *p) {
+    std::memcpy(p, prefix.data(), prefix.size());
+    uint8_t *dst = reinterpret_cast<uint8_t *>(p) + prefix.size();
+    if (whole > 0) encrypt(whole, dst, U8(plain));
+    encrypt(kBlock, dst + whole, last);
+  });
   std::memset(last, 0, sizeof last);
   return out;
 }
@@ -123,8 +124,9 @@ int32_t AesCbcDecrypt(const std::string &key, const std::string &cipher, std::st
   if (cipher.size() < 2 * kBlock || cipher.size() % kBlock != 0) return kAesBadLength;
   AesKey k(key, true);
   std::string chain = cipher.substr(0, kBlock);
-  std::string out(cipher.size() - kBlock, '\0');
-  k.CbcDecrypt(U8(chain), out.size(), U8(out), U8(cipher) + kBlock);
+  std::string out = Written(cipher.size() - kBlock, [&](char *p) {
+    k.CbcDecrypt(U8(chain), cipher.size() - kBlock, reinterpret_cast<uint8_t *>(p), U8(cipher) + kBlock);
+  });
   int32_t code = Unpad(&out);
   if (code == kAesOk) *plain = std::move(out);
   return code;
@@ -140,8 +142,9 @@ std::string AesEcbEncrypt(const std::string &key, const std::string &plain) {
 int32_t AesEcbDecrypt(const std::string &key, const std::string &cipher, std::string *plain) {
   if (cipher.empty() || cipher.size() % kBlock != 0) return kAesBadLength;
   AesKey k(key, true);
-  std::string out(cipher.size(), '\0');
-  k.Decrypt(out.size(), U8(out), U8(cipher));
+  std::string out = Written(cipher.size(), [&](char *p) {
+    k.Decrypt(cipher.size(), reinterpret_cast<uint8_t *>(p), U8(cipher));
+  });
   int32_t code = Unpad(&out);
   if (code == kAesOk) *plain = std::move(out);
   return code;

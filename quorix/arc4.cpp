@@ -18,9 +18,9 @@ std::string Arc4(const std::string &key, const std::string &data, uint32_t drop)
     arcfour_crypt(&ctx, n, scratch, scratch);  // the bytes are thrown away: only the state moves
     drop -= static_cast<uint32_t>(n);
   }
-  std::string out(data.size(), '\0');
-  arcfour_crypt(&ctx, out.size(), reinterpret_cast<uint8_t *>(out.data()),
-                reinterpret_cast<const uint8_t *>(data.data()));
+  std::string out = Written(data.size(), [&](char *p) {
+    arcfour_crypt(&ctx, data.size(), reinterpret_cast<uint8_t *>(p), reinterpret_cast<const uint8_t *>(data.data()));
+  });
   std::memset(&ctx, 0, sizeof ctx);
   std::memset(scratch, 0, sizeof scratch);
   return out;

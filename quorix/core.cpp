@@ -74,9 +74,8 @@ mpz_class FromBytes(const std::string &bytes) {
 std::string ToBytes(const mpz_class &value) {
   size_t n = (mpz_sizeinbase(value.get_mpz_t(), 2) + 7) / 8;
   if (mpz_sgn(value.get_mpz_t()) == 0) return std::string();
-  std::string out(n, '\0');
   size_t written = 0;
-  mpz_export(out.data(), &written, -1, 1, 0, 0, value.get_mpz_t());
+  std::string out = Written(n, [&](char *p) { mpz_export(p, &written, -1, 1, 0, 0, value.get_mpz_t()); });
   out.resize(written);
   return out;
 }

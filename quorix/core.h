@@ -41,6 +41,25 @@ void SetNum(const int32_t *r, mpz_class value);
 void SetBytes(const int32_t *r, std::string bytes);
 void Clear(const int32_t *r);
 
+// A string of n bytes written by write(char *) (which must not throw), without first filling it
+// with zeros where the standard library allows: the cipher and text outputs are megabytes.
+template <typename Write>
+std::string Written(size_t n, Write &&write) {
+  std::string s;
+#ifdef __cpp_lib_string_resize_and_overwrite
+  // The length handed to the operation may exceed n (libstdc++ 12 passes the new capacity), so
+  // the result's length is n itself.
+  s.resize_and_overwrite(n, [&](char *p, size_t) {
+    write(p);
+    return n;
+  });
+#else
+  s.resize(n);
+  write(s.data());
+#endif
+  return s;
+}
+
 // Little-endian byte strings to and from numbers (minimal form: no high zero bytes).
 mpz_class FromBytes(const std::string &bytes);
 std::string ToBytes(const mpz_class &value);

@@ -1,6 +1,7 @@
 // textforms.cpp  Numbers as decimal, hexadecimal, Base64 and binary texts, and breaking texts into lines.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "core.h"
@@ -45,9 +46,12 @@ std::string WriteDigits(const mpz_class &z, int base) {
   if (z == 0) return "0";
   size_t digits = mpz_sizeinbase(z.get_mpz_t(), base);  // exact for base 2, at most one over for 10
   if (digits > static_cast<size_t>(QX_MAX_BYTES)) Fail(QX_ERR_SIZE);
-  std::string out(digits + 2, '\0');
-  mpz_get_str(out.data(), base, z.get_mpz_t());
-  out.resize(out.find('\0'));
+  size_t length = 0;
+  std::string out = Written(digits + 2, [&](char *p) {
+    mpz_get_str(p, base, z.get_mpz_t());
+    length = std::strlen(p);
+  });
+  out.resize(length);
   return out;
 }
 
