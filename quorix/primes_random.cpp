@@ -56,8 +56,10 @@ mpz_class RandomPrime(int bits, int rounds, int mod4, bool top_two_bits) {
   }
   const auto &small = SmallPrimes();
   const unsigned step = (mod4 == 1 || mod4 == 3) ? 4 : 2;
-  const unsigned window = 1u << 14;  // candidates start + step * i, i < window
-  std::vector<bool> hit(window);
+  // Candidates start + step * i, i < window: 16 per bit spans about 45 times the mean gap between
+  // primes of that size (e^-45 likely to hold none), and a wider window only costs sieving.
+  const unsigned window = std::clamp(16u * static_cast<unsigned>(bits), 1024u, 1u << 14);
+  std::vector<unsigned char> hit(window);
   for (;;) {
     mpz_class start = RandomBits(bits);
     // Setting bit bits - 2 too keeps the candidates (start and above) in the top quarter.
@@ -68,7 +70,7 @@ mpz_class RandomPrime(int bits, int rounds, int mod4, bool top_two_bits) {
     } else {
       start |= 1;
     }
-    std::fill(hit.begin(), hit.end(), false);
+    std::fill(hit.begin(), hit.end(), 0);
     // A sieve prime pays while the tests it saves cost more than its own division: the tests
     // grow with about the cube of the size, so small candidates sieve by the smaller primes only
     // (up to 2^11 at 256 bits, 2^14 at 512, all of them from 1024 on).
@@ -89,7 +91,7 @@ mpz_class RandomPrime(int bits, int rounds, int mod4, bool top_two_bits) {
       unsigned long half = (p + 1) / 2;  // 2^-1 mod p
       unsigned long inv = step == 2 ? half : half * half % p;
       unsigned long i = ((p - r) % p) * inv % p;
-      for (; i < window; i += p) hit[i] = true;
+      for (; i < window; i += p) hit[i] = 1;
     }
     for (unsigned i = 0; i < window; ++i) {
       if (hit[i]) continue;
