@@ -10,13 +10,14 @@ namespace {
 
 // Largest parameter size: a safe prime of 4096 bits takes minutes already.
 constexpr int kMaxDhBits = 4096;
-// Miller-Rabin rounds on top of BPSW for q and for p.
+// Miller-Rabin rounds on top of BPSW for q.
 constexpr int kDhRounds = 2;
-// Odd primes below this bound sieve the candidates; smaller sizes use fewer (up to 4 bits^2), as
-// their tests are cheap: a sieve prime pays while the tests it saves cost more than its divisions.
-constexpr unsigned kSieveBound = 1u << 22;
-// Candidates q = start + 2i, i < kWindow, per random start.
-constexpr unsigned kWindow = 1u << 16;
+// Odd primes below this bound sieve the candidates; smaller sizes use fewer (up to 16 bits^2): a
+// sieve prime pays while the tests it saves cost more than its residue and its marks.
+constexpr unsigned kSieveBound = 1u << 24;
+// Candidates q = start + 2i, i < kWindow, per random start: wide enough that one sieve of a start
+// usually holds a safe prime at 1024 bits, so the residues of the sieve primes are computed once.
+constexpr unsigned kWindow = 1u << 18;
 
 const std::vector<unsigned> &SievePrimes() {
   static const std::vector<unsigned> primes = [] {
@@ -32,6 +33,12 @@ const std::vector<unsigned> &SievePrimes() {
   return primes;
 }
 
+// x / 2 mod r for an odd r and x < 2r.
+inline unsigned long HalfMod(unsigned long x, unsigned long r) {
+  if (x >= r) x -= r;
+  return (x & 1) ? (x + r) / 2 : x / 2;
+}
+
 // 2^(n-1) = 1 mod n: a cheap first filter that almost every composite fails.
 bool Fermat2(const mpz_class &n, mpz_class &scratch) {
   static const mpz_class two = 2;
@@ -41,13 +48,15 @@ bool Fermat2(const mpz_class &n, mpz_class &scratch) {
 }
 
 // A safe prime p = 2q + 1 of exactly `bits` bits (bits >= 16). Candidates q of bits - 1 bits are
-// sieved so that neither q nor 2q + 1 has a small factor (q = 0 or q = (r - 1) / 2 mod r), then q
-// and p each pass a base-2 Fermat test, then the full tests.
+// sieved so that neither q nor 2q + 1 has a small factor (q = 0 or q = (r - 1) / 2 mod r). A
+// survivor's p must pass a base-2 Fermat test, then q the full tests; p is then prime for certain
+// (Pocklington: p - 1 = 2q with q prime above the square root of p, 2^(p-1) = 1 mod p, and
+// 2^2 - 1 = 3 does not divide p), so it needs no test of its own.
 mpz_class SafePrime(int bits) {
   const auto &small = SievePrimes();
   const mpz_class qmin = mpz_class(1) << (bits - 2), qend = mpz_class(1) << (bits - 1);
   // A sieve prime must lie below every candidate, or it would strike a prime q equal to it.
-  unsigned long bound = std::min<unsigned long>(kSieveBound, 4ul * static_cast<unsigned long>(bits) * bits);
+  unsigned long bound = std::min<unsigned long>(kSieveBound, 16ul * static_cast<unsigned long>(bits) * bits);
   if (qmin.fits_ulong_p()) bound = std::min(bound, qmin.get_ui());
   const size_t usable = std::lower_bound(small.begin(), small.end(), bound) - small.begin();
   std::vector<unsigned char> struck(kWindow);
@@ -55,21 +64,20 @@ mpz_class SafePrime(int bits) {
   for (;;) {
     mpz_class start = RandomBits(bits - 1) | 1;
     std::fill(struck.begin(), struck.end(), 0);
-    unsigned long group_mod = 1, group_res = 0;
+    unsigned long group_res = 0;
     size_t group_end = 0;
     for (size_t j = 0; j < usable; ++j) {
       const unsigned long r = small[j];
       // One multi-precision division per group of sieve primes whose product fits a word.
       if (j == group_end) {
-        group_mod = 1;
+        unsigned long group_mod = 1;
         while (group_end < usable && group_mod <= ~0ul / small[group_end]) group_mod *= small[group_end++];
         group_res = mpz_fdiv_ui(start.get_mpz_t(), group_mod);
       }
       const unsigned long s = group_res % r;
-      const unsigned long half = (r + 1) / 2;  // 2^-1 mod r
       // start + 2i = 0 mod r, and start + 2i = (r - 1)/2 mod r (then r divides 2q + 1).
-      const unsigned long i0 = (r - s) % r * half % r;
-      const unsigned long i1 = ((r - 1) / 2 + r - s) % r * half % r;
+      const unsigned long i0 = HalfMod(s == 0 ? 0 : r - s, r);
+      const unsigned long i1 = HalfMod((r - 1) / 2 + r - s, r);
       for (unsigned long i = i0; i < kWindow; i += r) struck[i] = 1;
       for (unsigned long i = i1; i < kWindow; i += r) struck[i] = 1;
     }
@@ -77,10 +85,9 @@ mpz_class SafePrime(int bits) {
       if (struck[i]) continue;
       q = start + 2UL * i;
       if (q >= qend) break;
-      if (!Fermat2(q, scratch)) continue;
       p = 2 * q + 1;
-      if (!Fermat2(p, scratch)) continue;
-      if (IsProbablePrime(q, kDhRounds) && IsProbablePrime(p, kDhRounds)) return p;
+      if (mpz_fdiv_ui(p.get_mpz_t(), 3) == 0 || !Fermat2(p, scratch)) continue;
+      if (IsProbablePrime(q, kDhRounds)) return p;
     }
   }
 }
