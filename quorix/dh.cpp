@@ -19,18 +19,25 @@ constexpr unsigned kSieveBound = 1u << 24;
 // usually holds a safe prime at 1024 bits, so the residues of the sieve primes are computed once.
 constexpr unsigned kWindow = 1u << 18;
 
-const std::vector<unsigned> &SievePrimes() {
-  static const std::vector<unsigned> primes = [] {
-    std::vector<unsigned> out;
-    std::vector<bool> composite(kSieveBound);
-    for (unsigned i = 3; i < kSieveBound; i += 2) {
-      if (composite[i]) continue;
-      out.push_back(i);
-      for (unsigned long j = static_cast<unsigned long>(i) * i; j < kSieveBound; j += 2 * i) composite[j] = true;
-    }
-    return out;
-  }();
-  return primes;
+// The odd primes below `limit`.
+std::vector<unsigned> OddPrimesBelow(unsigned limit) {
+  std::vector<unsigned> out;
+  std::vector<bool> composite(limit);
+  for (unsigned i = 3; i < limit; i += 2) {
+    if (composite[i]) continue;
+    out.push_back(i);
+    for (unsigned long j = static_cast<unsigned long>(i) * i; j < limit; j += 2 * i) composite[j] = true;
+  }
+  return out;
+}
+
+// Sieve primes up to at least `bound`; the full table (about 50 ms to build) only for the sizes
+// that use it, so small parameters, as the battery's, stay quick from the first call.
+const std::vector<unsigned> &SievePrimes(unsigned long bound) {
+  static const std::vector<unsigned> few = OddPrimesBelow(1u << 18);
+  if (bound <= (1u << 18)) return few;
+  static const std::vector<unsigned> all = OddPrimesBelow(kSieveBound);
+  return all;
 }
 
 // x / 2 mod r for an odd r and x < 2r.
@@ -53,11 +60,11 @@ bool Fermat2(const mpz_class &n, mpz_class &scratch) {
 // (Pocklington: p - 1 = 2q with q prime above the square root of p, 2^(p-1) = 1 mod p, and
 // 2^2 - 1 = 3 does not divide p), so it needs no test of its own.
 mpz_class SafePrime(int bits) {
-  const auto &small = SievePrimes();
   const mpz_class qmin = mpz_class(1) << (bits - 2), qend = mpz_class(1) << (bits - 1);
   // A sieve prime must lie below every candidate, or it would strike a prime q equal to it.
   unsigned long bound = std::min<unsigned long>(kSieveBound, 16ul * static_cast<unsigned long>(bits) * bits);
   if (qmin.fits_ulong_p()) bound = std::min(bound, qmin.get_ui());
+  const auto &small = SievePrimes(bound);
   const size_t usable = std::lower_bound(small.begin(), small.end(), bound) - small.begin();
   std::vector<unsigned char> struck(kWindow);
   mpz_class q, p, scratch;
