@@ -14,37 +14,10 @@ constexpr int kMaxDhBits = 4096;
 constexpr int kDhRounds = 2;
 // Odd primes below this bound sieve the candidates; smaller sizes use fewer (up to 16 bits^2): a
 // sieve prime pays while the tests it saves cost more than its residue and its marks.
-constexpr unsigned kSieveBound = 1u << 24;
+constexpr unsigned kSieveBound = kMaxSieveBound;
 // Candidates q = start + 2i, i < kWindow, per random start: wide enough that one sieve of a start
 // usually holds a safe prime at 1024 bits, so the residues of the sieve primes are computed once.
 constexpr unsigned kWindow = 1u << 18;
-
-// The odd primes below `limit`.
-std::vector<unsigned> OddPrimesBelow(unsigned limit) {
-  std::vector<unsigned> out;
-  std::vector<bool> composite(limit);
-  for (unsigned i = 3; i < limit; i += 2) {
-    if (composite[i]) continue;
-    out.push_back(i);
-    for (unsigned long j = static_cast<unsigned long>(i) * i; j < limit; j += 2 * i) composite[j] = true;
-  }
-  return out;
-}
-
-// Sieve primes up to at least `bound`; the full table (about 50 ms to build) only for the sizes
-// that use it, so small parameters, as the battery's, stay quick from the first call.
-const std::vector<unsigned> &SievePrimes(unsigned long bound) {
-  static const std::vector<unsigned> few = OddPrimesBelow(1u << 18);
-  if (bound <= (1u << 18)) return few;
-  static const std::vector<unsigned> all = OddPrimesBelow(kSieveBound);
-  return all;
-}
-
-// x / 2 mod r for an odd r and x < 2r.
-inline unsigned long HalfMod(unsigned long x, unsigned long r) {
-  if (x >= r) x -= r;
-  return (x & 1) ? (x + r) / 2 : x / 2;
-}
 
 // 2^(n-1) = 1 mod n: a cheap first filter that almost every composite fails.
 bool Fermat2(const mpz_class &n, mpz_class &scratch) {

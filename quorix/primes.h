@@ -6,8 +6,21 @@
 #include <gmpxx.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace qxi {
+
+// Sieve bounds go up to this.
+constexpr unsigned kMaxSieveBound = 1u << 24;
+// The odd primes below at least `bound` (bound <= kMaxSieveBound), in ascending order: a table
+// shared by the sieves of random primes and safe primes.
+const std::vector<unsigned> &SievePrimes(unsigned long bound);
+
+// x / 2 mod r for an odd r and x < 2r: the sieves' step from a residue to a first index.
+inline unsigned long HalfMod(unsigned long x, unsigned long r) {
+  if (x >= r) x -= r;
+  return (x & 1) ? (x + r) / 2 : x / 2;
+}
 
 // A strong probable-prime test (GMP's BPSW) plus `rounds` Miller-Rabin rounds with random bases.
 bool IsProbablePrime(const mpz_class &n, int rounds);

@@ -8,22 +8,30 @@
 namespace qxi {
 namespace {
 
-// Odd primes below 2^16 for the sieve.
-const std::vector<unsigned> &SmallPrimes() {
-  static const std::vector<unsigned> primes = [] {
-    std::vector<unsigned> out;
-    std::vector<bool> composite(1u << 16);
-    for (unsigned i = 3; i < composite.size(); i += 2) {
-      if (composite[i]) continue;
-      out.push_back(i);
-      for (unsigned j = i * i; j < composite.size(); j += 2 * i) composite[j] = true;
-    }
-    return out;
-  }();
-  return primes;
+// The odd primes below `limit`.
+std::vector<unsigned> OddPrimesBelow(unsigned limit) {
+  std::vector<unsigned> out;
+  std::vector<bool> composite(limit);
+  for (unsigned i = 3; i < limit; i += 2) {
+    if (composite[i]) continue;
+    out.push_back(i);
+    for (unsigned long j = static_cast<unsigned long>(i) * i; j < limit; j += 2 * i) composite[j] = true;
+  }
+  return out;
 }
 
 }  // namespace
+
+const std::vector<unsigned> &SievePrimes(unsigned long bound) {
+  // Three tables (about 1, 10 and 80 ms to build), each made on first use, so that the sizes that
+  // sieve by few primes never wait for the large table.
+  static const std::vector<unsigned> few = OddPrimesBelow(1u << 18);
+  if (bound <= (1u << 18)) return few;
+  static const std::vector<unsigned> more = OddPrimesBelow(1u << 21);
+  if (bound <= (1u << 21)) return more;
+  static const std::vector<unsigned> all = OddPrimesBelow(kMaxSieveBound);
+  return all;
+}
 
 bool IsProbablePrime(const mpz_class &n, int rounds) {
   if (n < 2) return false;
@@ -54,7 +62,12 @@ mpz_class RandomPrime(int bits, int rounds, int mod4, bool top_two_bits) {
     if (mod4 == 1) Fail(QX_ERR_ARGUMENT);
     return 3;
   }
-  const auto &small = SmallPrimes();
+  // A sieve prime pays while the tests it saves cost more than its residue: the tests grow with
+  // about the cube of the size, so small candidates sieve by the smaller primes only (up to 2^13
+  // at 256 bits, 2^16 at 512, 2^19 at 1024, 2^21 from about 1600 bits on).
+  const unsigned long cube = static_cast<unsigned long>(bits) * bits * bits;
+  const unsigned long limit = std::clamp(cube / 2048, 512ul, 1ul << 21);
+  const auto &small = SievePrimes(limit);
   const unsigned step = (mod4 == 1 || mod4 == 3) ? 4 : 2;
   // Candidates start + step * i, i < window: 16 per bit spans about 45 times the mean gap between
   // primes of that size (e^-45 likely to hold none), and a wider window only costs sieving.
@@ -71,10 +84,6 @@ mpz_class RandomPrime(int bits, int rounds, int mod4, bool top_two_bits) {
       start |= 1;
     }
     std::fill(hit.begin(), hit.end(), 0);
-    // A sieve prime pays while the tests it saves cost more than its own division: the tests
-    // grow with about the cube of the size, so small candidates sieve by the smaller primes only
-    // (up to 2^11 at 256 bits, 2^14 at 512, all of them from 1024 on).
-    const unsigned limit = bits >= 1024 ? 65536u : std::max(512u, static_cast<unsigned>(bits) * bits / 8192u * bits);
     unsigned long group_mod = 1, group_res = 0;
     size_t group_end = 0;
     for (size_t k = 0; k < small.size(); ++k) {
@@ -86,11 +95,10 @@ mpz_class RandomPrime(int bits, int rounds, int mod4, bool top_two_bits) {
         while (group_end < small.size() && group_mod <= ~0ul / small[group_end]) group_mod *= small[group_end++];
         group_res = mpz_fdiv_ui(start.get_mpz_t(), group_mod);
       }
-      // First i with start + step * i = 0 mod p.
-      unsigned long r = group_res % p;
-      unsigned long half = (p + 1) / 2;  // 2^-1 mod p
-      unsigned long inv = step == 2 ? half : half * half % p;
-      unsigned long i = ((p - r) % p) * inv % p;
+      // First i with start + step * i = 0 mod p: i = -start / step mod p.
+      const unsigned long r = group_res % p;
+      unsigned long i = HalfMod(r == 0 ? 0 : p - r, p);
+      if (step == 4) i = HalfMod(i, p);
       for (; i < window; i += p) hit[i] = 1;
     }
     for (unsigned i = 0; i < window; ++i) {
