@@ -85,8 +85,10 @@ void Row(const std::string &name, int runs, std::function<void(benchmark::State 
 }  // namespace
 
 void RegisterGenerators() {
+  // Small sizes get many runs: each is short, and a mean over a few heavy-tailed runs moves by
+  // tens of percent between runs of the benchmark.
   for (int bits : {256, 512, 1024, 2048}) {
-    const int runs = bits >= 2048 ? Runs(20, 5) : Runs(40, 10);
+    const int runs = bits == 256 ? Runs(200, 50) : bits == 512 ? Runs(100, 25) : bits == 1024 ? Runs(40, 10) : Runs(20, 5);
     const std::string b = std::to_string(bits);
     // One extra Miller-Rabin round, the same work after BPSW as GMP's next-prime test.
     Row("prime/" + b + "/qx", runs, [bits](benchmark::State &s) {
@@ -101,7 +103,7 @@ void RegisterGenerators() {
     });
   }
   for (int bits : {512, 1024, 2048}) {
-    const int runs = bits >= 2048 ? Runs(20, 5) : Runs(40, 10);
+    const int runs = bits == 512 ? Runs(100, 25) : bits == 1024 ? Runs(60, 15) : Runs(20, 5);
     const std::string b = std::to_string(bits);
     // k = 5 selects e = 65537, as the testbench's file generator asks.
     Row("rsakey/" + b + "/qx", runs, [bits](benchmark::State &s) {
@@ -131,7 +133,7 @@ void RegisterGenerators() {
   }
   for (int bits : {256, 512, 768, 1024}) {
     const std::string b = std::to_string(bits);
-    Row("dhparams/" + b + "/qx", Runs(20, 5), [bits](benchmark::State &s) {
+    Row("dhparams/" + b + "/qx", bits == 256 ? Runs(100, 25) : Runs(40, 10), [bits](benchmark::State &s) {
       int32_t n = bits, p = 1, g = 2;
       for (auto _ : s) {
         n = bits;

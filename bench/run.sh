@@ -16,7 +16,7 @@ log() { echo "[bench] $*" >&2; }
 
 log "building in $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-targets=(qx_bench_library qx_bench_programs)
+targets=(qx_bench_library qx_bench_driver qx_bench_programs)
 if command -v xvfb-run >/dev/null && ninja -C "$build" -t targets all 2>/dev/null | grep -q '^qx_bench_workbench_gui:'; then
   targets+=(qx_bench_workbench_gui)
 fi
@@ -24,14 +24,14 @@ cmake --build "$build" --target "${targets[@]}" >/dev/null
 
 # The benchmarks write their files into temporary directories; run from one too.
 cd "$out"
-# The quick rows run as repetitions in random order and are reported by their medians, so that a
-# burst of other work on the machine does not land on one side of a pair only; the heavy rows run a
+# The quick rows run as many short repetitions in random order and are reported by their medians,
+# so that a burst of other work on the machine does not land on one side of a pair only; the heavy rows run a
 # fixed number of times and are reported by their means.
 light='^(add|mul|divide|powmod|todecimal/1000000/|fromdecimal/1000000/|aes128|arcfour|sha256)'
 log "library against GMP and Nettle: quick rows"
 "$build/bench/qx_bench_library" $quick --benchmark_filter="$light" \
-  --benchmark_repetitions=$([ -n "$quick" ] && echo 3 || echo 7) --benchmark_enable_random_interleaving=true \
-  --benchmark_min_time=$([ -n "$quick" ] && echo 0.1 || echo 0.2) --benchmark_report_aggregates_only=true \
+  --benchmark_repetitions=$([ -n "$quick" ] && echo 5 || echo 25) --benchmark_enable_random_interleaving=true \
+  --benchmark_min_time=$([ -n "$quick" ] && echo 0.05 || echo 0.05) --benchmark_report_aggregates_only=true \
   --benchmark_out="$out/library-light.json" --benchmark_out_format=json >&2
 log "library against GMP and Nettle: heavy rows"
 "$build/bench/qx_bench_library" $quick --benchmark_filter='^(todecimal/10000000|fromdecimal/10000000|prime|rsakey|dhparams|bbsfile|rsafile)/' \
@@ -39,7 +39,7 @@ log "library against GMP and Nettle: heavy rows"
 log "Python $($python --version 2>&1)"
 $python "$root/bench/python_bench.py" $quick >"$out/python.json"
 log "$(${OPENSSL:-openssl} version)"
-$python "$root/bench/openssl_bench.py" $quick >"$out/openssl.json"
+$python "$root/bench/openssl_bench.py" "$build/bench/qx_bench_driver" $quick >"$out/openssl.json"
 log "the programs on the scripted platform"
 "$build/bench/qx_bench_programs" $quick --benchmark_out="$out/programs.json" --benchmark_out_format=json >&2
 if [ -x "$build/bench/qx_bench_workbench_gui" ]; then

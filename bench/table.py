@@ -145,6 +145,8 @@ def main(d):
 
     print(f"\n## The library against {ossl.get('openssl', 'openssl')}\n")
     print("Speed-up = OpenSSL time / library time (throughput: library bytes per second / OpenSSL's). "
+          "The library's figure here is its own run in the same minutes: each OpenSSL command alternates with one "
+          "library call (throughput: rounds of 1 s each), and the +- figures are standard errors of the means. "
           f"Command start-up ({fmt_time(ossl.get('startup_seconds'))}, `openssl prime 3`) is subtracted from every command's time. "
           "Targets: primes at least 1.5x and DH parameters at least 3x at 512 and 1024 bits; 2048-bit RSA keys above 1x; "
           "AES-CBC and SHA-256 at least 0.90.\n")
@@ -154,7 +156,7 @@ def main(d):
         if r not in ossl_rows:
             continue
         task, size = r.split("/")
-        q, o = lt(r, "qx"), ossl_rows[r]["seconds"]
+        q, o = ossl_rows[r].get("library_seconds", lt(r, "qx")), ossl_rows[r]["seconds"]
         note = ossl_rows[r].get("note", "")
         if task in ("aes128cbc", "aes128ecb", "arcfour", "sha256"):
             lib_rate = None if q is None else int(size) / q
