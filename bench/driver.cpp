@@ -9,6 +9,7 @@
 // A failed call prints "error <name> <code>" and ends the driver with status 1.
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -65,13 +66,18 @@ double Throughput(const std::string &what, size_t size, double seconds) {
       Check("QX_HASH_SHA_256", QX_HASH_SHA_256(&x, &d));
     }
   };
-  once();  // warm: the result register's buffer exists from here on
+  // Warm (the result register's buffer exists from here on), and size batches of about 10 ms so
+  // that reading the clock (a system call) does not count in short calls.
+  const double w0 = CpuSeconds();
+  once();
+  const double first = CpuSeconds() - w0;
+  const long batch = first > 0 ? std::max(1L, static_cast<long>(0.01 / first)) : 1000;
   long calls = 0;
   const double t0 = CpuSeconds();
   double t = t0;
   while (t - t0 < seconds) {
-    once();
-    ++calls;
+    for (long i = 0; i < batch; ++i) once();
+    calls += batch;
     t = CpuSeconds();
   }
   return (t - t0) / (static_cast<double>(calls) * static_cast<double>(size));

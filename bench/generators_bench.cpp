@@ -39,12 +39,37 @@ mpz_class GmpPrime(int bits, int top_bits = 1) {
   }
 }
 
+// `rounds` Miller-Rabin rounds with random bases.
+bool MillerRabin(const mpz_class &n, int rounds) {
+  const mpz_class n1 = n - 1;
+  const unsigned long s = mpz_scan1(n1.get_mpz_t(), 0);
+  mpz_class d = n1 >> s, x;
+  for (int i = 0; i < rounds; ++i) {
+    mpz_class a = Rng().get_z_range(n - 3) + 2;
+    mpz_powm(x.get_mpz_t(), a.get_mpz_t(), d.get_mpz_t(), n.get_mpz_t());
+    if (x == 1 || x == n1) continue;
+    unsigned long r = 1;
+    for (; r < s && x != n1; ++r) mpz_powm_ui(x.get_mpz_t(), x.get_mpz_t(), 2, n.get_mpz_t());
+    if (x != n1) return false;
+  }
+  return true;
+}
+
+// A key prime tested as the library tests its key primes (BPSW plus three Miller-Rabin rounds
+// with random bases): GMP's next prime (BPSW plus one round) and two more rounds.
+mpz_class GmpKeyPrime(int bits) {
+  for (;;) {
+    mpz_class p = GmpPrime(bits, 2);
+    if (MillerRabin(p, 2)) return p;
+  }
+}
+
 // An RSA key as a GMP user makes one: two primes of half the length, e = 65537 prime to p - 1
 // and q - 1, d the inverse of e modulo lcm(p - 1, q - 1).
 void GmpRsaKey(int bits, mpz_class &n, mpz_class &d) {
   const mpz_class e = 65537;
   for (;;) {
-    mpz_class p = GmpPrime(bits - bits / 2, 2), q = GmpPrime(bits / 2, 2);
+    mpz_class p = GmpKeyPrime(bits - bits / 2), q = GmpKeyPrime(bits / 2);
     if (p == q) continue;
     mpz_class p1 = p - 1, q1 = q - 1, l;
     mpz_lcm(l.get_mpz_t(), p1.get_mpz_t(), q1.get_mpz_t());

@@ -129,7 +129,7 @@ def speed(algorithm, size, seconds):
 
 
 # Throughput: rounds of `openssl speed` and of the library's calls alternate, for the same reason.
-ROUNDS = 2 if QUICK else 4
+ROUNDS = 2 if QUICK else 6
 for size in (16384, 1000000):
     for algorithm, row in (("aes-128-cbc", "aes128cbc"), ("aes-128-ecb", "aes128ecb"),
                            ("rc4", "arcfour"), ("sha256", "sha256")):

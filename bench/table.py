@@ -156,10 +156,12 @@ def main(d):
         if r not in ossl_rows:
             continue
         task, size = r.split("/")
-        q, o = ossl_rows[r].get("library_seconds", lt(r, "qx")), ossl_rows[r]["seconds"]
+        paired = ossl_rows[r].get("library_seconds")  # the library's run beside OpenSSL's
+        q, o = (lt(r, "qx") if paired is None else paired), ossl_rows[r]["seconds"]
         note = ossl_rows[r].get("note", "")
         if task in ("aes128cbc", "aes128ecb", "arcfour", "sha256"):
-            lib_rate = None if q is None else int(size) / q
+            # Paired throughput figures are seconds per byte, as OpenSSL's; the others per call.
+            lib_rate = None if q is None else (1.0 / q if paired is not None else int(size) / q)
             o_rate = None if o is None else 1.0 / o
             up = None if (lib_rate is None or o_rate is None) else lib_rate / o_rate
             shown_q, shown_o = fmt_rate(lib_rate), fmt_rate(o_rate)

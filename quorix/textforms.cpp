@@ -41,6 +41,20 @@ mpz_class ReadDigits(std::string digits, int base) {
   return z;
 }
 
+// A number's text in `base` (2 or 10): its digits, with blanks, tabs, CR and LF allowed anywhere;
+// QX_ERR_FORMAT for any other byte. A text of bare digits without a leading zero, the usual
+// case, is read where it lies instead of being copied first.
+template <typename Keep>
+mpz_class ReadNumberText(const std::string &text, int base, Keep keep) {
+  const bool bare = !text.empty() && text[0] != '0' &&
+                    std::all_of(text.begin(), text.end(), [&](char c) { return keep(static_cast<unsigned char>(c)); });
+  if (!bare) return ReadDigits(Digits(text, keep), base);
+  CheckBits(static_cast<double>(text.size() - 1) * std::log2(static_cast<double>(base)));
+  mpz_class z;
+  if (mpz_set_str(z.get_mpz_t(), text.c_str(), base) != 0) Fail(QX_ERR_FORMAT);
+  return z;
+}
+
 // The number's text in `base`; "0" for zero.
 std::string WriteDigits(const mpz_class &z, int base) {
   if (z == 0) return "0";
@@ -99,8 +113,7 @@ int32_t QX_HUGE2DEC(int32_t *s, int32_t *d) {
 
 int32_t QX_DEC2HUGE(int32_t *s, int32_t *d) {
   return Run({d}, [&] {
-    std::string digits = Digits(Bytes(s), [](unsigned char c) { return c >= '0' && c <= '9'; });
-    SetNum(d, ReadDigits(std::move(digits), 10));
+    SetNum(d, ReadNumberText(Bytes(s), 10, [](unsigned char c) { return c >= '0' && c <= '9'; }));
     return 0;
   });
 }
@@ -198,8 +211,7 @@ int32_t QX_HUGE2BIN(int32_t *s, int32_t *d) {
 
 int32_t QX_BIN2HUGE(int32_t *s, int32_t *d) {
   return Run({d}, [&] {
-    std::string digits = Digits(Bytes(s), [](unsigned char c) { return c == '0' || c == '1'; });
-    SetNum(d, ReadDigits(std::move(digits), 2));
+    SetNum(d, ReadNumberText(Bytes(s), 2, [](unsigned char c) { return c == '0' || c == '1'; }));
     return 0;
   });
 }
