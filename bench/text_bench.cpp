@@ -30,7 +30,7 @@ void RegisterText() {
   for (size_t digits : {size_t{1000000}, size_t{10000000}}) {
     // Ten million digits: one conversion per repetition, so both sides alternate when interleaved.
     const int runs = digits > 1000000 ? 1 : Runs(10, 3);
-    const int reps = Runs(7, 1);
+    const int reps = Runs(11, 1);
     auto shape = [digits, runs, reps](benchmark::internal::Benchmark *b) {
       b->Unit(benchmark::kMillisecond)->Iterations(runs);
       if (digits > 1000000) b->Repetitions(reps);
