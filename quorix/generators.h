@@ -179,9 +179,78 @@ class MontStepper {
   Word n_[L], x_[L], ninv_;
 };
 
+// The same steps for a modulus of exactly two 64-bit limbs with its top bit set (the programs'
+// 128-bit moduli), in plain form: a product of four limbs is reduced by two 3-by-2 limb divisions
+// with a precomputed reciprocal (Moller and Granlund, "Improved division by invariant integers",
+// 2011, as GMP's udiv_qr_3by2), so that the bits of a step need no conversion out of Montgomery
+// form: about 10 word products per step where the Montgomery form needs 16.
+class Norm2Stepper {
+ public:
+  using Word = uint64_t;
+  using Wide = unsigned __int128;
+  Norm2Stepper(const mpz_class &n, const mpz_class &x) {
+    d_ = Join(mpz_getlimbn(n.get_mpz_t(), 1), mpz_getlimbn(n.get_mpz_t(), 0));
+    // floor((2^192 - 1) / d) - 2^64, below 2^64 since d >= 2^127.
+    const mpz_class v = ((mpz_class(1) << 192) - 1) / n - (mpz_class(1) << 64);
+    dinv_ = mpz_getlimbn(v.get_mpz_t(), 0);
+    x_ = Join(mpz_getlimbn(x.get_mpz_t(), 1), mpz_getlimbn(x.get_mpz_t(), 0));  // x < n
+  }
+  // Not inlined: in its own function the step keeps every word in a register (inlined into the
+  // bit packing it spilled to the stack and ran 1.5 times slower).
+  __attribute__((noinline)) void Square() { x_ = MulMod(x_, x_); }
+  void Power(const std::vector<bool> &ebits) {
+    const Wide base = x_;
+    for (size_t i = 1; i < ebits.size(); ++i) {
+      x_ = MulMod(x_, x_);
+      if (ebits[i]) x_ = MulMod(x_, base);
+    }
+  }
+  mp_limb_t Low() const { return static_cast<mp_limb_t>(x_); }
+  mpz_class Value() const {
+    static_assert(sizeof(Word) == sizeof(mp_limb_t));
+    const mp_limb_t limbs[2] = {static_cast<mp_limb_t>(x_), static_cast<mp_limb_t>(x_ >> 64)};
+    return ModStepper::FromLimbs(limbs, 2);
+  }
+
+ private:
+  static Wide Join(Word hi, Word lo) { return (static_cast<Wide>(hi) << 64) | lo; }
+  static Word Hi(Wide w) { return static_cast<Word>(w >> 64); }
+  static Word Lo(Wide w) { return static_cast<Word>(w); }
+
+  // (n2 n1 n0) mod d for (n2 n1) < d.
+  __attribute__((always_inline)) Wide Rem3(Word n2, Word n1, Word n0) const {
+    const Word d1 = Hi(d_), d0 = Lo(d_);
+    const Wide qq = static_cast<Wide>(n2) * dinv_ + Join(n2, n1);
+    const Word q = Hi(qq), q0 = Lo(qq);
+    Wide r = Join(n1 - d1 * q, n0) - d_ - static_cast<Wide>(d0) * q;  // modulo 2^128
+    const Word mask = Word{0} - static_cast<Word>(Hi(r) >= q0);
+    r += Join(mask & d1, mask & d0);
+    if (r >= d_) r -= d_;
+    return r;
+  }
+  // a b mod d for a, b < d.
+  __attribute__((always_inline)) Wide MulMod(Wide a, Wide b) const {
+    const Word a0 = Lo(a), a1 = Hi(a), b0 = Lo(b), b1 = Hi(b);
+    const Wide p00 = static_cast<Wide>(a0) * b0;
+    const Wide m1 = static_cast<Wide>(a0) * b1 + Hi(p00);
+    const Wide m2 = static_cast<Wide>(a1) * b0 + Lo(m1);
+    const Wide h = static_cast<Wide>(a1) * b1 + Hi(m1) + Hi(m2);
+    // The product is (Hi(h) Lo(h) Lo(m2) Lo(p00)) and below d^2, so its top two limbs are below d.
+    const Wide r = Rem3(Hi(h), Lo(h), Lo(m2));
+    return Rem3(Hi(r), Lo(r), Lo(p00));
+  }
+
+  Wide d_, x_;
+  Word dinv_;
+};
+
 // Calls body(stepper) with the fastest stepper for n (n >= 3, x < n).
 template <typename Body>
 auto WithStepper(const mpz_class &n, const mpz_class &x, Body body) {
+  if (sizeof(mp_limb_t) == 8 && mpz_sizeinbase(n.get_mpz_t(), 2) == 128) {
+    Norm2Stepper s(n, x);
+    return body(s);
+  }
   if (mpz_odd_p(n.get_mpz_t()) && sizeof(mp_limb_t) == 8) {
     switch (mpz_size(n.get_mpz_t())) {
       case 1: { MontStepper<1> s(n, x); return body(s); }

@@ -2,6 +2,7 @@
 // set-up's Blum integer and seed, bytes equal to a plain reference run, the delivered counts,
 // chaining through the new state, and the refusals that keep degenerate states from looping.
 #include <string>
+#include <vector>
 
 #include "crypto_test_util.h"
 
@@ -134,6 +135,35 @@ TEST(RandomBitGenerators, MatchThePlainReferenceOnFreshSetUps) {
   ASSERT_EQ(Bbs(count, 1), 0);
   mpz_class last;
   EXPECT_EQ(qx::GetReg(3), Reference(3, 2, 1000, 50, 3, &last));
+}
+
+// Moduli of exactly 128 bits step in plain form by limb division: the edges of that range, even
+// moduli and states next to n, against the reference.
+TEST(RandomBitGenerators, MatchTheReferenceAtTheEdgesOf128BitModuli) {
+  const mpz_class top = mpz_class(1) << 127;
+  for (const mpz_class &n : std::vector<mpz_class>{top, top + 1, top + 3, 2 * top - 1, 2 * top - 159, HexNum("c5a3f0e1d2b4968778695a4b3c2d1e0f"),
+                             HexNum("ffffffffffffffff0000000000000001"), HexNum("8000000000000001ffffffffffffffff")}) {
+    for (const mpz_class &x : std::vector<mpz_class>{2, 3, n - 1, n - 2, n / 3 + 12345}) {
+      SCOPED_TRACE(testing::Message() << "n = " << n.get_str(16) << ", x = " << x.get_str(16));
+      for (int32_t multibit : {0, 1}) {
+        PutNum(n, 1);
+        PutNum(x, 2);
+        int32_t count = 64;
+        ASSERT_EQ(Bbs(count, multibit), 0);
+        mpz_class last;
+        EXPECT_EQ(qx::GetReg(3), Reference(x, 2, n, 64, multibit ? 6 : 1, &last));
+        EXPECT_EQ(GetNum(4), last);
+      }
+      PutNum(n, 1);
+      PutNum(x, 2);
+      PutNum(65537, 5);
+      int32_t count = 64;
+      ASSERT_EQ(RsaBits(count), 0);
+      mpz_class last;
+      EXPECT_EQ(qx::GetReg(3), Reference(x, 65537, n, 64, 6, &last));
+      EXPECT_EQ(GetNum(4), last);
+    }
+  }
 }
 
 // Asked counts are delivered and written back; with one bit per step, two chained calls give the
