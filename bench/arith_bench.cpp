@@ -28,8 +28,8 @@ void QxLoop(benchmark::State &state, Call call, const char *name) {
 void Register(const std::string &row, int bits, std::function<void(benchmark::State &)> qx,
               std::function<void(benchmark::State &)> gmp) {
   const std::string base = row + "/" + std::to_string(bits);
-  benchmark::RegisterBenchmark((base + "/qx").c_str(), qx)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark((base + "/gmp").c_str(), gmp)->Unit(benchmark::kMicrosecond);
+  WithMinimum(benchmark::RegisterBenchmark((base + "/qx").c_str(), qx)->Unit(benchmark::kMicrosecond));
+  WithMinimum(benchmark::RegisterBenchmark((base + "/gmp").c_str(), gmp)->Unit(benchmark::kMicrosecond));
 }
 
 }  // namespace

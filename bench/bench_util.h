@@ -6,8 +6,10 @@
 #include <benchmark/benchmark.h>
 #include <gmpxx.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <vector>
 #include <string>
 
 #include "quorix.h"
@@ -32,6 +34,13 @@ void Load(int32_t r, const mpz_class &value);
 void LoadBytes(int32_t r, const std::string &bytes);
 // Stops the benchmark with an error when a library call did not return 0.
 bool Ok(benchmark::State &state, int32_t code, const char *call);
+
+// Adds a "min" aggregate over the repetitions. The quick rows are reported by it: their work is
+// the same every time, and the machine's slow spells (this VM's speed drifts by up to 2x over
+// minutes) only ever add time, so a median can land in a slow spell for one side and not the other.
+inline benchmark::internal::Benchmark *WithMinimum(benchmark::internal::Benchmark *b) {
+  return b->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
+}
 
 // Registration of each group; called from main after the command line is read.
 void RegisterArithmetic();

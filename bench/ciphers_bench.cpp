@@ -19,10 +19,10 @@ const std::string kIv = "fedcba9876543210";
 const uint8_t *U8(const std::string &s) { return reinterpret_cast<const uint8_t *>(s.data()); }
 
 void Row(const std::string &name, size_t bytes, std::function<void(benchmark::State &)> fn) {
-  benchmark::RegisterBenchmark(name.c_str(), [bytes, fn](benchmark::State &s) {
+  WithMinimum(benchmark::RegisterBenchmark(name.c_str(), [bytes, fn](benchmark::State &s) {
     fn(s);
     s.SetBytesProcessed(static_cast<int64_t>(s.iterations()) * static_cast<int64_t>(bytes));
-  })->Unit(benchmark::kMicrosecond);
+  })->Unit(benchmark::kMicrosecond));
 }
 
 // Registers: 1 the data, 2 the key, 3 the IV; the result goes to 9.

@@ -24,8 +24,8 @@ cmake --build "$build" --target "${targets[@]}" >/dev/null
 
 # The benchmarks write their files into temporary directories; run from one too.
 cd "$out"
-# The quick rows run as many short repetitions in random order and are reported by their medians,
-# so that a burst of other work on the machine does not land on one side of a pair only; the heavy rows run a
+# The quick rows run as many short repetitions in random order and are reported by their minima,
+# so that a slow spell of the machine does not land on one side of a pair only; the heavy rows run a
 # fixed number of times and are reported by their means.
 light='^(add|mul|divide|powmod|todecimal/1000000/|fromdecimal/1000000/|aes128|arcfour|sha256)'
 log "library against GMP and Nettle: quick rows"

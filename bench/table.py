@@ -68,7 +68,7 @@ def verdict(ok):
 
 def main(d):
     lib = {}
-    lib.update(load_gbench(os.path.join(d, "library-light.json"), cpu=True, aggregate="median"))
+    lib.update(load_gbench(os.path.join(d, "library-light.json"), cpu=True, aggregate="min"))
     lib.update(load_gbench(os.path.join(d, "library-heavy.json"), cpu=True, aggregate="mean"))
     prog = load_gbench(os.path.join(d, "programs.json"), cpu=False)
     py_rows, py = load_rows(os.path.join(d, "python.json"))
@@ -97,8 +97,8 @@ def main(d):
     misses = []
 
     print("## The library against GMP and Nettle called directly\n")
-    print("Times are CPU time per call: medians of repeated runs in random order for the rows up to 1,000,000 digits "
-          "and the ciphers, means over a fixed number of runs (one run per repetition, both sides interleaved) for the rest. "
+    print("Times are CPU time per call: minima of 25 repetitions in random order for the rows up to 1,000,000 digits "
+          "and the ciphers (their work is the same every time, and the machine's slow spells only add time), means over a fixed number of runs (one run per repetition, both sides interleaved) for the rest. "
           "Layer cost = library time / direct time. Target: at most 1.10 on every row whose direct time is above 10 us.\n")
     print("| row | library | direct | direct side | library / direct | target met |")
     print("|---|---|---|---|---|---|")

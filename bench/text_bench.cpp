@@ -32,7 +32,7 @@ void RegisterText() {
     const int runs = digits > 1000000 ? 1 : Runs(10, 3);
     const int reps = Runs(11, 1);
     auto shape = [digits, runs, reps](benchmark::internal::Benchmark *b) {
-      b->Unit(benchmark::kMillisecond)->Iterations(runs);
+      WithMinimum(b->Unit(benchmark::kMillisecond)->Iterations(runs));
       if (digits > 1000000) b->Repetitions(reps);
     };
     const std::string size = std::to_string(digits);
