@@ -4,6 +4,10 @@
 // fixed number of runs.
 #include <nettle/rsa.h>
 #include <sys/random.h>
+#include <time.h>
+
+#include <utility>
+#include <vector>
 
 #include "bench_util.h"
 
@@ -107,6 +111,37 @@ void Row(const std::string &name, int runs, std::function<void(benchmark::State 
   benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(runs);
 }
 
+double ThreadCpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Both sides of a layer-cost row in one benchmark, one run of each in turn (the order rotating),
+// each run timed on its own, so that both sides see the same spells of the machine. The counters
+// "<side>_seconds" hold each side's mean CPU seconds per run. A side returns false on failure.
+using Side = std::pair<std::string, std::function<bool()>>;
+void Paired(const std::string &row, int runs, std::vector<Side> sides) {
+  benchmark::RegisterBenchmark((row + "/paired").c_str(), [sides](benchmark::State &s) {
+    std::vector<double> total(sides.size());
+    size_t turn = 0;
+    for (auto _ : s) {
+      for (size_t k = 0; k < sides.size(); ++k) {
+        const size_t i = (turn + k) % sides.size();
+        const double t0 = ThreadCpuSeconds();
+        if (!sides[i].second()) {
+          s.SkipWithError((sides[i].first + " failed").c_str());
+          return;
+        }
+        total[i] += ThreadCpuSeconds() - t0;
+      }
+      ++turn;
+    }
+    for (size_t i = 0; i < sides.size(); ++i)
+      s.counters[sides[i].first + "_seconds"] = total[i] / static_cast<double>(s.iterations());
+  })->Unit(benchmark::kMillisecond)->Iterations(runs);
+}
+
 }  // namespace
 
 void RegisterGenerators() {
@@ -116,45 +151,41 @@ void RegisterGenerators() {
     const int runs = bits == 256 ? Runs(200, 50) : bits == 512 ? Runs(100, 25) : bits == 1024 ? Runs(40, 10) : Runs(20, 5);
     const std::string b = std::to_string(bits);
     // One extra Miller-Rabin round, the same work after BPSW as GMP's next-prime test.
-    Row("prime/" + b + "/qx", runs, [bits](benchmark::State &s) {
-      int32_t n = bits, rounds = 1, d = 9;
-      for (auto _ : s) {
-        n = bits;
-        if (!Ok(s, QX_GENERATEPRIME(&n, &rounds, &d), "QX_GENERATEPRIME")) break;
-      }
-    });
-    Row("prime/" + b + "/gmp", runs, [bits](benchmark::State &s) {
-      for (auto _ : s) benchmark::DoNotOptimize(GmpPrime(bits));
-    });
+    Paired("prime/" + b, runs,
+           {{"qx", [bits] {
+               int32_t n = bits, rounds = 1, d = 9;
+               return QX_GENERATEPRIME(&n, &rounds, &d) == 0;
+             }},
+            {"gmp", [bits] {
+               benchmark::DoNotOptimize(GmpPrime(bits));
+               return true;
+             }}});
   }
   for (int bits : {512, 1024, 2048}) {
     const int runs = bits == 512 ? Runs(100, 25) : bits == 1024 ? Runs(60, 15) : Runs(20, 5);
     const std::string b = std::to_string(bits);
     // k = 5 selects e = 65537, as the testbench's file generator asks.
-    Row("rsakey/" + b + "/qx", runs, [bits](benchmark::State &s) {
-      int32_t n = bits, k = 5, e = 1, d = 2, m = 3;
-      for (auto _ : s) {
-        n = bits;
-        if (!Ok(s, QX_GENERATERSAKEYS(&n, &k, &e, &d, &m), "QX_GENERATERSAKEYS")) break;
-      }
-    });
-    Row("rsakey/" + b + "/gmp", runs, [bits](benchmark::State &s) {
-      mpz_class n, d;
-      for (auto _ : s) GmpRsaKey(bits, n, d);
-    });
-    Row("rsakey/" + b + "/nettle", runs, [bits](benchmark::State &s) {
-      for (auto _ : s) {
-        rsa_public_key pub;
-        rsa_private_key key;
-        rsa_public_key_init(&pub);
-        rsa_private_key_init(&key);
-        mpz_set_ui(pub.e, 65537);
-        if (!rsa_generate_keypair(&pub, &key, nullptr, NettleRandom, nullptr, nullptr, bits, 0))
-          s.SkipWithError("rsa_generate_keypair failed");
-        rsa_public_key_clear(&pub);
-        rsa_private_key_clear(&key);
-      }
-    });
+    Paired("rsakey/" + b, runs,
+           {{"qx", [bits] {
+               int32_t n = bits, k = 5, e = 1, d = 2, m = 3;
+               return QX_GENERATERSAKEYS(&n, &k, &e, &d, &m) == 0;
+             }},
+            {"gmp", [bits] {
+               mpz_class n, d;
+               GmpRsaKey(bits, n, d);
+               return true;
+             }},
+            {"nettle", [bits] {
+               rsa_public_key pub;
+               rsa_private_key key;
+               rsa_public_key_init(&pub);
+               rsa_private_key_init(&key);
+               mpz_set_ui(pub.e, 65537);
+               const bool ok = rsa_generate_keypair(&pub, &key, nullptr, NettleRandom, nullptr, nullptr, bits, 0);
+               rsa_public_key_clear(&pub);
+               rsa_private_key_clear(&key);
+               return ok;
+             }}});
   }
   for (int bits : {256, 512, 768, 1024}) {
     const std::string b = std::to_string(bits);

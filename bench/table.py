@@ -28,6 +28,13 @@ def load_gbench(path, cpu, aggregate="median"):
             entry["seconds"] = None
         else:
             entry["seconds"] = b["cpu_time" if cpu else "real_time"] * UNIT[b.get("time_unit", "ns")]
+        if name.endswith("/paired"):
+            # Both sides of a row run in turn in one benchmark: a counter "<side>_seconds" each.
+            row = name[: -len("/paired")]
+            for key, value in b.items():
+                if key.endswith("_seconds") and not b.get("error_occurred"):
+                    out[f"{row}/{key[: -len('_seconds')]}"] = {"seconds": value, "paired": True}
+            continue
         if b.get("run_type") == "aggregate":
             if b.get("aggregate_name") == aggregate:
                 out[name] = entry
@@ -98,7 +105,7 @@ def main(d):
 
     print("## The library against GMP and Nettle called directly\n")
     print("Times are CPU time per call: minima of 25 repetitions in random order for the rows up to 1,000,000 digits "
-          "and the ciphers (their work is the same every time, and the machine's slow spells only add time), means over a fixed number of runs (one run per repetition, both sides interleaved) for the rest. "
+          "and the ciphers (their work is the same every time, and the machine's slow spells only add time), means over a fixed number of runs for the rest (random primes and RSA keys: one run of each side in turn; the others: one run per repetition, both sides interleaved in random order). "
           "Layer cost = library time / direct time. Target: at most 1.10 on every row whose direct time is above 10 us.\n")
     print("| row | library | direct | direct side | library / direct | target met |")
     print("|---|---|---|---|---|---|")
