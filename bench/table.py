@@ -77,6 +77,10 @@ def main(d):
     lib = {}
     lib.update(load_gbench(os.path.join(d, "library-light.json"), cpu=True, aggregate="min"))
     lib.update(load_gbench(os.path.join(d, "library-heavy.json"), cpu=True, aggregate="mean"))
+    # Decimal text at 10^7 digits is the same work every time, as the quick rows: minima too.
+    for name, entry in load_gbench(os.path.join(d, "library-heavy.json"), cpu=True, aggregate="min").items():
+        if "decimal/" in name:
+            lib[name] = entry
     prog = load_gbench(os.path.join(d, "programs.json"), cpu=False)
     py_rows, py = load_rows(os.path.join(d, "python.json"))
     ossl_rows, ossl = load_rows(os.path.join(d, "openssl.json"))
@@ -105,7 +109,7 @@ def main(d):
 
     print("## The library against GMP and Nettle called directly\n")
     print("Times are CPU time per call: minima of 25 repetitions in random order for the rows up to 1,000,000 digits "
-          "and the ciphers (their work is the same every time, and the machine's slow spells only add time), means over a fixed number of runs for the rest (random primes and RSA keys: one run of each side in turn; the others: one run per repetition, both sides interleaved in random order). "
+          "and the ciphers, and of 11 repetitions for decimal text at 10,000,000 digits (their work is the same every time, and the machine's slow spells only add time), means over a fixed number of runs for the rest (random primes and RSA keys: one run of each side in turn; the others: one run per repetition, both sides interleaved in random order). "
           "Layer cost = library time / direct time. Target: at most 1.10 on every row whose direct time is above 10 us.\n")
     print("| row | library | direct | direct side | library / direct | target met |")
     print("|---|---|---|---|---|---|")
