@@ -44,23 +44,13 @@ mpz_class SafePrime(int bits) {
   for (;;) {
     mpz_class start = RandomBits(bits - 1) | 1;
     std::fill(struck.begin(), struck.end(), 0);
-    unsigned long group_res = 0;
-    size_t group_end = 0;
-    for (size_t j = 0; j < usable; ++j) {
-      const unsigned long r = small[j];
-      // One multi-precision division per group of sieve primes whose product fits a word.
-      if (j == group_end) {
-        unsigned long group_mod = 1;
-        while (group_end < usable && group_mod <= ~0ul / small[group_end]) group_mod *= small[group_end++];
-        group_res = mpz_fdiv_ui(start.get_mpz_t(), group_mod);
-      }
-      const unsigned long s = group_res % r;
+    ForEachResidue(start, small, usable, [&](unsigned long r, unsigned long s) {
       // start + 2i = 0 mod r, and start + 2i = (r - 1)/2 mod r (then r divides 2q + 1).
       const unsigned long i0 = HalfMod(s == 0 ? 0 : r - s, r);
       const unsigned long i1 = HalfMod((r - 1) / 2 + r - s, r);
       for (unsigned long i = i0; i < kWindow; i += r) struck[i] = 1;
       for (unsigned long i = i1; i < kWindow; i += r) struck[i] = 1;
-    }
+    });
     for (unsigned i = 0; i < kWindow; ++i) {
       if (struck[i]) continue;
       q = start + 2UL * i;

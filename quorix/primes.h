@@ -22,6 +22,19 @@ inline unsigned long HalfMod(unsigned long x, unsigned long r) {
   return (x & 1) ? (x + r) / 2 : x / 2;
 }
 
+// Calls each(r, start mod r) for every prime r of primes[0, count), with one multi-precision
+// division per group of primes whose product fits a word.
+template <typename Each>
+void ForEachResidue(const mpz_class &start, const std::vector<unsigned> &primes, size_t count, Each each) {
+  for (size_t j = 0; j < count;) {
+    unsigned long group = 1;
+    size_t end = j;
+    while (end < count && group <= ~0ul / primes[end]) group *= primes[end++];
+    const unsigned long residue = mpz_fdiv_ui(start.get_mpz_t(), group);
+    for (; j < end; ++j) each(static_cast<unsigned long>(primes[j]), residue % primes[j]);
+  }
+}
+
 // A strong probable-prime test (GMP's BPSW) plus `rounds` Miller-Rabin rounds with random bases.
 bool IsProbablePrime(const mpz_class &n, int rounds);
 // A random prime of exactly `bits` bits (bits >= 2) with n mod 4 = `mod4` when mod4 is 1 or 3

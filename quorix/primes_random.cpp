@@ -84,23 +84,16 @@ mpz_class RandomPrime(int bits, int rounds, int mod4, bool top_two_bits) {
       start |= 1;
     }
     std::fill(hit.begin(), hit.end(), 0);
-    unsigned long group_mod = 1, group_res = 0;
-    size_t group_end = 0;
-    for (size_t k = 0; k < small.size(); ++k) {
-      const unsigned p = small[k];
-      if (p >= limit || mpz_cmp_ui(start.get_mpz_t(), p) <= 0) break;
-      // One multi-precision division per group of primes whose product fits a word.
-      if (k == group_end) {
-        group_mod = 1;
-        while (group_end < small.size() && group_mod <= ~0ul / small[group_end]) group_mod *= small[group_end++];
-        group_res = mpz_fdiv_ui(start.get_mpz_t(), group_mod);
-      }
+    // Sieve primes below the limit and below the start (a prime equal to a candidate must stay).
+    unsigned long below = limit;
+    if (start.fits_ulong_p()) below = std::min(below, start.get_ui());
+    const size_t count = std::lower_bound(small.begin(), small.end(), below) - small.begin();
+    ForEachResidue(start, small, count, [&](unsigned long p, unsigned long r) {
       // First i with start + step * i = 0 mod p: i = -start / step mod p.
-      const unsigned long r = group_res % p;
       unsigned long i = HalfMod(r == 0 ? 0 : p - r, p);
       if (step == 4) i = HalfMod(i, p);
       for (; i < window; i += p) hit[i] = 1;
-    }
+    });
     for (unsigned i = 0; i < window; ++i) {
       if (hit[i]) continue;
       mpz_class n = start + static_cast<unsigned long>(step) * i;
