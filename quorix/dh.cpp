@@ -12,9 +12,6 @@ namespace {
 constexpr int kMaxDhBits = 4096;
 // Miller-Rabin rounds on top of BPSW for q.
 constexpr int kDhRounds = 2;
-// Odd primes below this bound sieve the candidates; smaller sizes use fewer (up to 16 bits^2): a
-// sieve prime pays while the tests it saves cost more than its residue and its marks.
-constexpr unsigned kSieveBound = kMaxSieveBound;
 // Candidates q = start + 2i, i < kWindow, per random start: wide enough that one sieve of a start
 // usually holds a safe prime at 1024 bits, so the residues of the sieve primes are computed once.
 constexpr unsigned kWindow = 1u << 18;
@@ -34,8 +31,10 @@ bool Fermat2(const mpz_class &n, mpz_class &scratch) {
 // 2^2 - 1 = 3 does not divide p), so it needs no test of its own.
 mpz_class SafePrime(int bits) {
   const mpz_class qmin = mpz_class(1) << (bits - 2), qend = mpz_class(1) << (bits - 1);
-  // A sieve prime must lie below every candidate, or it would strike a prime q equal to it.
-  unsigned long bound = std::min<unsigned long>(kSieveBound, 16ul * static_cast<unsigned long>(bits) * bits);
+  // Odd primes below 16 bits^2 (up to the table's end) sieve the candidates: a sieve prime pays
+  // while the tests it saves cost more than its residue and its marks. A sieve prime must lie
+  // below every candidate, or it would strike a prime q equal to it.
+  unsigned long bound = std::min<unsigned long>(kMaxSieveBound, 16ul * static_cast<unsigned long>(bits) * bits);
   if (qmin.fits_ulong_p()) bound = std::min(bound, qmin.get_ui());
   const auto &small = SievePrimes(bound);
   const size_t usable = std::lower_bound(small.begin(), small.end(), bound) - small.begin();

@@ -29,11 +29,9 @@ void DropLeadingZeros(std::string &digits) {
   digits.erase(0, first == std::string::npos ? digits.size() : first);
 }
 
-// Digits in `base` (2 or 10, most significant first, no leading zeros) to a number, refusing texts
-// whose smallest value already passes QX_MAX_BITS.
-mpz_class ReadDigits(std::string digits, int base) {
-  DropLeadingZeros(digits);
-  if (digits.empty()) return 0;
+// Digits in `base` (2 or 10, most significant first, no leading zero, at least one) to a number,
+// refusing texts whose smallest value already passes QX_MAX_BITS.
+mpz_class ParseDigits(const std::string &digits, int base) {
   // The smallest number of n digits, base^(n-1), has floor((n-1) log2 base) + 1 bits.
   CheckBits(static_cast<double>(digits.size() - 1) * std::log2(static_cast<double>(base)));
   mpz_class z;
@@ -48,11 +46,10 @@ template <typename Keep>
 mpz_class ReadNumberText(const std::string &text, int base, Keep keep) {
   const bool bare = !text.empty() && text[0] != '0' &&
                     std::all_of(text.begin(), text.end(), [&](char c) { return keep(static_cast<unsigned char>(c)); });
-  if (!bare) return ReadDigits(Digits(text, keep), base);
-  CheckBits(static_cast<double>(text.size() - 1) * std::log2(static_cast<double>(base)));
-  mpz_class z;
-  if (mpz_set_str(z.get_mpz_t(), text.c_str(), base) != 0) Fail(QX_ERR_FORMAT);
-  return z;
+  if (bare) return ParseDigits(text, base);
+  std::string digits = Digits(text, keep);
+  DropLeadingZeros(digits);
+  return digits.empty() ? mpz_class(0) : ParseDigits(digits, base);
 }
 
 // The number's text in `base`; "0" for zero.
