@@ -34,7 +34,7 @@ enum Style : uint32_t {
   kSystemFont = 1u << 15,   // drawn in the system's default font instead of the dialog font
 };
 
-struct ControlSpec {
+struct ControlLayout {
   int id;
   ControlKind kind;
   std::string text;
@@ -43,10 +43,10 @@ struct ControlSpec {
 };
 
 // Controls in creation order, which is also the tab order.
-struct DialogSpec {
+struct DialogLayout {
   std::string title;
   int x, y, w, h;  // dialog units from the top-left of the screen
-  std::vector<ControlSpec> controls;
+  std::vector<ControlLayout> controls;
   std::string font_face = "MS Sans Serif";
   int font_points = 8;
 };
@@ -90,7 +90,7 @@ class Platform {
 
   // ---- The main dialog ----
   // Creates the main dialog and its controls, hidden.
-  virtual void CreateMainDialog(const DialogSpec &layout) = 0;
+  virtual void CreateMainDialog(const DialogLayout &layout) = 0;
   // Shows the dialog and delivers its commands to callback (through DeliverCommand) until the
   // dialog is closed (close box, Alt+F4, CloseMainDialog).
   virtual void RunMainDialog(DialogCallback callback) = 0;

@@ -14,9 +14,9 @@ constexpr uint32_t kLogStyle =
 
 }  // namespace
 
-qx::DialogSpec TestbenchDialogSpec() {
+qx::DialogLayout TestbenchDialogLayout() {
   using qx::ControlKind;
-  qx::DialogSpec layout;
+  qx::DialogLayout layout;
   layout.title = kTestbenchTitle;
   layout.x = 151;
   layout.y = 114;
@@ -70,7 +70,7 @@ void TestbenchCallback(uint32_t message, uint32_t param) {
 
 void BuildTestbenchDialog() {
   qx::Platform &platform = qx::CurrentPlatform();
-  platform.CreateMainDialog(TestbenchDialogSpec());
+  platform.CreateMainDialog(TestbenchDialogLayout());
   AppendLogLine("Testprogram for QUORIX.dll");
   AppendLogLine("Large Operand Arithmetic and Ciphers library");
   AppendLogLine(std::string(40, '-'));

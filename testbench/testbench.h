@@ -29,7 +29,7 @@ int TestbenchMain();
 // until it is closed.
 void BuildTestbenchDialog();
 // The main dialog as data: title, geometry and the control table.
-qx::DialogSpec TestbenchDialogSpec();
+qx::DialogLayout TestbenchDialogLayout();
 // The main dialog's command handler: routes the three buttons.
 void TestbenchCallback(uint32_t message, uint32_t param);
 // Appends one line to the log pane (after a line break) and shows the end of the log.

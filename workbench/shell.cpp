@@ -29,8 +29,8 @@ const char *const kTitle =
 constexpr uint32_t kBoxStyle = qx::kMultiline | qx::kVScroll | qx::kAutoVScroll | qx::kTabStop | qx::kClientEdge;
 constexpr uint32_t kFieldLabelStyle = qx::kSunken;
 
-qx::DialogSpec MainDialogSpec() {
-  qx::DialogSpec layout;
+qx::DialogLayout MainDialogLayout() {
+  qx::DialogLayout layout;
   layout.title = kTitle;
   layout.x = 89;
   layout.y = 114;
@@ -99,7 +99,7 @@ int WorkbenchMain() {
 
 void BuildMainDialog() {
   qx::Platform &platform = qx::CurrentPlatform();
-  platform.CreateMainDialog(MainDialogSpec());
+  platform.CreateMainDialog(MainDialogLayout());
   FillOperationList(kOperationList, OperationCount);
   platform.SetControlText(kResultBox, Notes());
   platform.RunMainDialog(MainDialogCallback);

@@ -293,7 +293,7 @@ void ScriptedPlatform::OpenWebAddress(const std::string &address) { Record("open
 
 // ---- The main dialog ----
 
-void ScriptedPlatform::CreateMainDialog(const DialogSpec &layout) {
+void ScriptedPlatform::CreateMainDialog(const DialogLayout &layout) {
   layout_ = layout;
   controls_.clear();
   closed_ = false;
@@ -301,7 +301,7 @@ void ScriptedPlatform::CreateMainDialog(const DialogSpec &layout) {
   char geometry[64];
   std::snprintf(geometry, sizeof geometry, " %d,%d %dx%d", layout.x, layout.y, layout.w, layout.h);
   Record("dialog " + Quote(layout.title) + geometry);
-  for (const ControlSpec &c : layout.controls) {
+  for (const ControlLayout &c : layout.controls) {
     Control &control = controls_[c.id];
     control.layout = c;
     control.text = c.text;

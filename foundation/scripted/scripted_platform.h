@@ -73,7 +73,7 @@ class ScriptedPlatform : public Platform {
   std::string ControlTextOf(int id) const;
   bool ControlVisible(int id) const;
   std::vector<std::string> ListItems(int id) const;
-  const DialogSpec &Layout() const { return layout_; }
+  const DialogLayout &Layout() const { return layout_; }
   int PauseTotalMs() const { return pause_total_ms_; }
   bool Closed() const { return closed_; }
   // Script entries never used: box answers and user actions still queued.
@@ -93,7 +93,7 @@ class ScriptedPlatform : public Platform {
   double ClockSeconds() override;
   void SetMousePointer(Pointer kind) override;
   void OpenWebAddress(const std::string &address) override;
-  void CreateMainDialog(const DialogSpec &layout) override;
+  void CreateMainDialog(const DialogLayout &layout) override;
   void RunMainDialog(DialogCallback callback) override;
   void CloseMainDialog() override;
   void SetControlText(int id, const std::string &text) override;
@@ -113,7 +113,7 @@ class ScriptedPlatform : public Platform {
     std::string text;
   };
   struct Control {
-    ControlSpec layout;
+    ControlLayout layout;
     std::string text;
     bool visible = true;
     std::vector<std::string> items;
@@ -129,7 +129,7 @@ class ScriptedPlatform : public Platform {
   Control *Find(int id);
   const Control *Find(int id) const;
 
-  DialogSpec layout_;
+  DialogLayout layout_;
   std::map<int, Control> controls_;
   std::deque<std::string> answers_;
   std::deque<bool> answer_is_ok_;  // per answer: Ok(), i.e. OK pressed at once

@@ -14,8 +14,8 @@ namespace {
 
 constexpr int kList = 101, kEdit = 102, kGo = 103, kLabel = 104, kQuit = 105;
 
-DialogSpec TinyDialog() {
-  DialogSpec layout;
+DialogLayout TinyDialog() {
+  DialogLayout layout;
   layout.title = "Tiny";
   layout.x = 10, layout.y = 20, layout.w = 200, layout.h = 100;
   layout.controls = {

@@ -76,7 +76,7 @@ wxFont DialogFont(const std::string &face, int points) {
 
 wxFont SystemFont() { return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT); }
 
-MainDialog::MainDialog(const DialogSpec &layout, Events events)
+MainDialog::MainDialog(const DialogLayout &layout, Events events)
     : wxDialog(nullptr, wxID_ANY, wxtext::FromBytes(layout.title), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxMAXIMIZE_BOX |
                    wxDIALOG_NO_PARENT),
@@ -89,7 +89,7 @@ MainDialog::MainDialog(const DialogSpec &layout, Events events)
   // No button answers Escape or Enter: the dialog ends only by its close command.
   SetEscapeId(wxID_NONE);
   SetAffirmativeId(wxID_NONE);
-  for (const ControlSpec &control : layout.controls) Build(control);
+  for (const ControlLayout &control : layout.controls) Build(control);
 
   Bind(wxEVT_BUTTON, [this](wxCommandEvent &event) {
     if (Find(event.GetId())) events_.command(event.GetId(), kClicked);
@@ -107,7 +107,7 @@ MainDialog::MainDialog(const DialogSpec &layout, Events events)
   });
 }
 
-void MainDialog::Build(const ControlSpec &layout) {
+void MainDialog::Build(const ControlLayout &layout) {
   const wxPoint pos = ConvertDialogToPixels(wxPoint(layout.x, layout.y));
   const wxSize size = ConvertDialogToPixels(wxSize(layout.w, layout.h));
   const uint32_t style = layout.style;

@@ -41,7 +41,7 @@ class LabelFrame : public wxWindow {
 
 // One control of the table and what the program put into it.
 struct Control {
-  ControlSpec layout;
+  ControlLayout layout;
   wxWindow *window = nullptr;      // the control; for labels the frame holding the text
   wxStaticText *label = nullptr;   // labels: the text inside the frame
   wxButton *button = nullptr;
@@ -64,7 +64,7 @@ struct Events {
 
 class MainDialog : public wxDialog {
  public:
-  MainDialog(const DialogSpec &layout, Events events);
+  MainDialog(const DialogLayout &layout, Events events);
 
   Control *Find(int id);
   const std::vector<int> &Order() const { return order_; }
@@ -77,7 +77,7 @@ class MainDialog : public wxDialog {
   void TypeText(int id, const std::string &text);
 
  private:
-  void Build(const ControlSpec &layout);
+  void Build(const ControlLayout &layout);
   void PlaceLabelText(Control &control);
   // Alt+letter: the shown button whose caption marks that letter with '&' is clicked (GTK's own
   // mnemonics do not reach the buttons of a wx dialog).

@@ -21,7 +21,7 @@ namespace qx {
 using wxgui::Call;
 
 WxPlatform::WxPlatform() {
-  Call([this] { box_font_ = wxdlg::DialogFont(DialogSpec{}.font_face, DialogSpec{}.font_points); });
+  Call([this] { box_font_ = wxdlg::DialogFont(DialogLayout{}.font_face, DialogLayout{}.font_points); });
 }
 
 WxPlatform::~WxPlatform() {
@@ -120,7 +120,7 @@ std::vector<std::string> WxPlatform::OpenedAddresses() {
   return addresses_;
 }
 
-void WxPlatform::CreateMainDialog(const DialogSpec &layout) {
+void WxPlatform::CreateMainDialog(const DialogLayout &layout) {
   Call([this, &layout] {
     DestroyDialog();
     wxdlg::Events events;

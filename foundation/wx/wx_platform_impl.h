@@ -29,7 +29,7 @@ class WxPlatform : public Platform {
   void SetMousePointer(Pointer kind) override;
   void OpenWebAddress(const std::string &address) override;
 
-  void CreateMainDialog(const DialogSpec &layout) override;
+  void CreateMainDialog(const DialogLayout &layout) override;
   void RunMainDialog(DialogCallback callback) override;
   void CloseMainDialog() override;
   void SetControlText(int id, const std::string &text) override;

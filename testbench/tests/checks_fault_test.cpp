@@ -23,7 +23,7 @@ class Checks : public tbtest::ScriptedTest {
   // parameter set for (26), as the battery leaves them before its cycles.
   void Prepare(Battery &b) {
     FreshPlatform();
-    P().CreateMainDialog(TestbenchDialogSpec());
+    P().CreateMainDialog(TestbenchDialogLayout());
     qxfault::Reset();
     qx::PutReg(qx::Int32Image(0), 7);
     qx::PutReg(qx::Int32Image(1), 8);

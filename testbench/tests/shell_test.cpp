@@ -17,7 +17,7 @@ using tbtest::ScriptedTest;
 class Shell : public ScriptedTest {};
 
 TEST_F(Shell, DialogTableTitleAndGeometry) {
-  qx::DialogSpec layout = TestbenchDialogSpec();
+  qx::DialogLayout layout = TestbenchDialogLayout();
   EXPECT_EQ(layout.title, "QUORIX - Testbench V1.03");
   EXPECT_EQ(std::vector<int>({layout.x, layout.y, layout.w, layout.h}), std::vector<int>({151, 114, 282, 189}));
   EXPECT_EQ(layout.font_face, "MS Sans Serif");
@@ -42,7 +42,7 @@ TEST_F(Shell, DialogTableTitleAndGeometry) {
   };
   ASSERT_EQ(layout.controls.size(), std::size(rows));
   for (size_t i = 0; i < std::size(rows); ++i) {
-    const qx::ControlSpec &c = layout.controls[i];
+    const qx::ControlLayout &c = layout.controls[i];
     SCOPED_TRACE(rows[i].id);
     EXPECT_EQ(c.id, rows[i].id);
     EXPECT_EQ(c.kind, rows[i].kind);
@@ -80,7 +80,7 @@ TEST_F(Shell, VersionTexts) {
 
 TEST_F(Shell, OnlyClickAndSelectionCodesOfTheThreeButtonsRun) {
   qx::Platform &p = qx::CurrentPlatform();
-  p.CreateMainDialog(TestbenchDialogSpec());
+  p.CreateMainDialog(TestbenchDialogLayout());
   // Neither another message, nor another notification code, nor another id starts a command:
   // any box it opened would find no answer and throw.
   EXPECT_NO_THROW(TestbenchCallback(272, qx::PackCommand(kBatteryButton, qx::kClicked)));

@@ -41,11 +41,11 @@ TEST(TestbenchGui, WindowControlsAndPixelsFollowTheDialogUnits) {
   EXPECT_EQ(dialog.frame.x, outer.x);  // not centred: placed at (151, 114) from the screen's corner
   EXPECT_EQ(dialog.frame.y, outer.y);
 
-  const qx::DialogSpec layout = TestbenchDialogSpec();
+  const qx::DialogLayout layout = TestbenchDialogLayout();
   std::vector<int> ids;
-  for (const qx::ControlSpec &c : layout.controls) ids.push_back(c.id);
+  for (const qx::ControlLayout &c : layout.controls) ids.push_back(c.id);
   EXPECT_EQ(program.ControlIds(), ids);
-  for (const qx::ControlSpec &c : layout.controls) {
+  for (const qx::ControlLayout &c : layout.controls) {
     SCOPED_TRACE(c.id);
     const qx::wxtest::ControlInfo info = program.Control(c.id);
     ASSERT_TRUE(info.exists);

@@ -26,7 +26,7 @@ const std::string kNotes =
 
 TEST_F(Shell, StartUpStateOfEveryControl) {
   Run();
-  const qx::DialogSpec &layout = p.Layout();
+  const qx::DialogLayout &layout = p.Layout();
   EXPECT_EQ(layout.title, "QUORIX (Large Operand Arithmetic and Ciphers) library - Workbench V1.03 -");
   EXPECT_EQ((std::vector<int>{layout.x, layout.y, layout.w, layout.h}), (std::vector<int>{89, 114, 464, 278}));
   EXPECT_EQ(layout.font_face, "MS Sans Serif");
@@ -67,7 +67,7 @@ TEST_F(Shell, StartUpStateOfEveryControl) {
   ASSERT_EQ(layout.controls.size(), expected.size());
   std::vector<int> tab_stops;
   for (size_t i = 0; i < expected.size(); ++i) {
-    const qx::ControlSpec &c = layout.controls[i];
+    const qx::ControlLayout &c = layout.controls[i];
     const Expected &e = expected[i];
     SCOPED_TRACE(e.id);
     EXPECT_EQ(c.id, e.id);  // creation order
@@ -79,7 +79,7 @@ TEST_F(Shell, StartUpStateOfEveryControl) {
   }
   EXPECT_EQ(tab_stops, (std::vector<int>{1001, 1004, 1006, 1008, 1009, 1014, 1012, 1016, 1019, 1024, 1023, 1020}));
   const auto style_of = [&](int id) {
-    for (const qx::ControlSpec &c : layout.controls)
+    for (const qx::ControlLayout &c : layout.controls)
       if (c.id == id) return c.style;
     return 0u;
   };

@@ -23,7 +23,7 @@ std::string KindName(ControlKind kind) {
 }
 
 TEST(MainDialog, ControlsSitWhereTheTableSaysInDialogUnits) {
-  const DialogSpec layout = TinySpec();
+  const DialogLayout layout = TinyLayout();
   CommandLog log;
   Program program([&] { return RunDialog(layout, log); });
   ASSERT_TRUE(program.WaitForMainDialog());
@@ -47,11 +47,11 @@ TEST(MainDialog, ControlsSitWhereTheTableSaysInDialogUnits) {
 
   // Creation order is the tab order.
   std::vector<int> table_ids;
-  for (const ControlSpec &control : layout.controls) table_ids.push_back(control.id);
+  for (const ControlLayout &control : layout.controls) table_ids.push_back(control.id);
   EXPECT_EQ(program.ControlIds(), table_ids);
 
   int last_tab = -1;
-  for (const ControlSpec &control : layout.controls) {
+  for (const ControlLayout &control : layout.controls) {
     SCOPED_TRACE("control " + std::to_string(control.id));
     const ControlInfo info = program.Control(control.id);
     ASSERT_TRUE(info.exists);
@@ -105,7 +105,7 @@ TEST(MainDialog, ControlsSitWhereTheTableSaysInDialogUnits) {
 
 TEST(MainDialog, EscapeDoesNothingAndTheCloseBoxEndsTheRun) {
   CommandLog log;
-  Program program([&] { return RunDialog(TinySpec(), log, nullptr, 0); });
+  Program program([&] { return RunDialog(TinyLayout(), log, nullptr, 0); });
   ASSERT_TRUE(program.WaitForMainDialog());
   program.PressEscape();
   EXPECT_TRUE(program.MainDialog().shown);
@@ -121,7 +121,7 @@ TEST(MainDialog, ClicksAndSelectionsArriveAsPackedCommands) {
   std::string selected;
   Program program([&] {
     CurrentPlatform().SetDefaultCaption("x");
-    CurrentPlatform().CreateMainDialog(TinySpec());
+    CurrentPlatform().CreateMainDialog(TinyLayout());
     for (const char *item : {"a + b", "a - b", "a ^ b mod c"}) CurrentPlatform().AddListItem(kListId, item);
     CurrentPlatform().RunMainDialog([&](uint32_t, uint32_t param) {
       log.Add(param);
@@ -149,7 +149,7 @@ TEST(MainDialog, ClicksAndSelectionsArriveAsPackedCommands) {
 TEST(MainDialog, HiddenControlsAndTheProgramsOwnClose) {
   CommandLog log;
   Program program([&] {
-    return RunDialog(TinySpec(), log, [](uint32_t param) {
+    return RunDialog(TinyLayout(), log, [](uint32_t param) {
       // The program's exit button: ends the run from inside its own command.
       if (CommandId(param) == kButtonId) CurrentPlatform().CloseMainDialog();
     }, 5);

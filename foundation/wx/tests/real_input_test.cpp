@@ -16,8 +16,8 @@ namespace {
 constexpr int kInnerButton = 1201, kInnerEdit = 1202, kFrame = 1203;
 
 // As in the workbench: the controls inside a group box are created before it.
-DialogSpec GroupSpec() {
-  DialogSpec layout = TinySpec();
+DialogLayout GroupLayout() {
+  DialogLayout layout = TinyLayout();
   layout.controls.erase(layout.controls.begin() + 4, layout.controls.end());
   layout.controls.push_back({kInnerEdit, ControlKind::Edit, "120", 110, 96, 36, 12, kAutoHScroll | kTabStop | kClientEdge});
   layout.controls.push_back({kInnerButton, ControlKind::Button, "&Random", 110, 112, 84, 14, kTabStop});
@@ -42,7 +42,7 @@ bool WaitForFocus(Program &program, int id) {
 
 TEST(RealInput, ClicksReachButtonsInsideAGroupBoxAndMnemonicsPressButtons) {
   CommandLog log;
-  Program program([&] { return RunDialog(GroupSpec(), log); });
+  Program program([&] { return RunDialog(GroupLayout(), log); });
   ASSERT_TRUE(program.WaitForMainDialog());
   ASSERT_TRUE(program.MouseClickOn(kInnerButton));
   ASSERT_TRUE(WaitForCommands(log, 1));
@@ -77,7 +77,7 @@ TEST(RealInput, ClicksReachButtonsInsideAGroupBoxAndMnemonicsPressButtons) {
 }
 
 TEST(RealInput, AListFirstInTabOrderSelectsNothingUntilClicked) {
-  DialogSpec layout = TinySpec();
+  DialogLayout layout = TinyLayout();
   std::rotate(layout.controls.begin(), layout.controls.begin() + 3, layout.controls.begin() + 4);
   ASSERT_EQ(layout.controls.front().id, kListId);
   CommandLog log;

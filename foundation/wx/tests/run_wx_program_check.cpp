@@ -11,7 +11,7 @@ namespace {
 
 int ProgramMain() {
   qx::Platform &platform = qx::CurrentPlatform();
-  qx::DialogSpec layout;
+  qx::DialogLayout layout;
   layout.title = "Run check";
   layout.x = 10;
   layout.y = 10;

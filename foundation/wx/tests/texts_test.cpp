@@ -15,8 +15,8 @@ namespace {
 
 constexpr int kWrapId = 1101;  // a wrapping multi-line edit, as the workbench's boxes are
 
-DialogSpec TextSpec() {
-  DialogSpec layout = TinySpec();
+DialogLayout TextLayout() {
+  DialogLayout layout = TinyLayout();
   layout.h = 260;
   layout.controls.push_back({kWrapId, ControlKind::Edit, "0", 6, 150, 208, 100,
                            kMultiline | kVScroll | kAutoVScroll | kTabStop | kClientEdge});
@@ -34,7 +34,7 @@ wxTextCtrl *EditOf(int id) { return dynamic_cast<wxTextCtrl *>(wxWindow::FindWin
 class Texts : public ::testing::Test {
  protected:
   void SetUp() override {
-    program_ = std::make_unique<Program>([this] { return RunDialog(TextSpec(), log_); });
+    program_ = std::make_unique<Program>([this] { return RunDialog(TextLayout(), log_); });
     ASSERT_TRUE(program_->WaitForMainDialog());
   }
   void TearDown() override {

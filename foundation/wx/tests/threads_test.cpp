@@ -17,7 +17,7 @@ TEST(Threads, CommandsWhileACommandRunsAreDropped) {
   CommandLog log;
   std::atomic<bool> release{false};
   Program program([&] {
-    return RunDialog(TinySpec(), log, [&](uint32_t) {
+    return RunDialog(TinyLayout(), log, [&](uint32_t) {
       // A long command: it holds until the test lets it go (bounded, so nothing hangs).
       const auto deadline = steady_clock::now() + std::chrono::seconds(10);
       while (!release && steady_clock::now() < deadline) CurrentPlatform().PumpOneEvent();
@@ -46,7 +46,7 @@ TEST(Threads, TheGuiAnswersDuringALongPauseAndABox) {
   CommandLog log;
   std::atomic<bool> paused{false};
   Program program([&] {
-    return RunDialog(TinySpec(), log, [&](uint32_t) {
+    return RunDialog(TinyLayout(), log, [&](uint32_t) {
       CurrentPlatform().SetMousePointer(Pointer::Busy);
       paused = true;
       CurrentPlatform().Pause(2000);
@@ -108,7 +108,7 @@ TEST(ThreadsDeathTest, CloseDuringACommandEndsTheProcessWithZero) {
       {
         CommandLog log;
         Program program([&] {
-          return RunDialog(TinySpec(), log, [](uint32_t) { CurrentPlatform().Pause(20000); }, 4);
+          return RunDialog(TinyLayout(), log, [](uint32_t) { CurrentPlatform().Pause(20000); }, 4);
         });
         if (program.WaitForMainDialog() && program.Click(kButtonId)) {
           while (!program.Busy()) std::this_thread::sleep_for(Ms(5));

@@ -16,8 +16,8 @@ constexpr int kLabelId = 1001, kEditId = 1002, kButtonId = 1003, kListId = 1004,
               kLineId = 1006, kStatusId = 1007, kCaptionId = 1008;
 
 // One control of every kind, with the styles the programs use.
-inline DialogSpec TinySpec() {
-  DialogSpec layout;
+inline DialogLayout TinyLayout() {
+  DialogLayout layout;
   layout.title = "Tiny dialog";
   layout.x = 40;
   layout.y = 30;
@@ -52,7 +52,7 @@ struct CommandLog {
 };
 
 // Runs the dialog until it ends; on_command runs for every command after it is logged.
-inline int RunDialog(const DialogSpec &layout, CommandLog &log,
+inline int RunDialog(const DialogLayout &layout, CommandLog &log,
                      std::function<void(uint32_t)> on_command = nullptr, int result = 0) {
   Platform &platform = CurrentPlatform();
   platform.SetDefaultCaption("Default caption");
