@@ -56,10 +56,23 @@
 extern "C" {
 #endif
 
-#if defined(_WIN32)
+/* QX_API marks the library's functions. Windows: exported from QUORIX.dll while the library itself
+   is built (its build defines QX_BUILDING_QUORIX), imported from it by every caller; a caller that
+   links the library's objects into its own image defines QX_STATIC. ELF: default visibility on both
+   sides (the library is built with hidden visibility, and a caller's own visibility pragmas must not
+   hide its references to the library). */
+#if defined(_WIN32) || defined(__CYGWIN__)
+#if defined(QX_STATIC)
+#define QX_API
+#elif defined(QX_BUILDING_QUORIX)
 #define QX_API __declspec(dllexport)
 #else
+#define QX_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
 #define QX_API __attribute__((visibility("default")))
+#else
+#define QX_API
 #endif
 
 /* A counted byte string; any byte may occur. */
