@@ -93,7 +93,7 @@ struct Session {
 };
 
 bool LogHas(const qx::ScriptedPlatform &p, const std::string &line) {
-  return p.ControlTextOf(kLogPane).find("\r\n" + line) != std::string::npos;
+  return p.ControlTextOf(tb::kLogPane).find("\r\n" + line) != std::string::npos;
 }
 
 // A random-data file with the default answers, through the testbench's button.
@@ -106,7 +106,7 @@ void FileRun(benchmark::State &state, int button, const char *file, std::vector<
     s.platform.Click(button);
     for (const std::string &a : answers) s.platform.Answer(a);
     s.platform.Close();
-    TestbenchMain();
+    tb::TestbenchMain();
     std::error_code ec;
     const auto size = std::filesystem::file_size(s.dir / file, ec);
     if (size != 10000000u || LogHas(s.platform, "Length of h <> ChunkLen!!") || s.platform.CommandSeconds() < 0) {
@@ -133,11 +133,11 @@ struct BatteryResult {
 };
 BatteryResult BatteryRun(bool real_pacing, const std::string &minutes) {
   Session s(real_pacing);
-  s.platform.TimeCommand(kBatteryButton);
-  s.platform.Click(kBatteryButton);
+  s.platform.TimeCommand(tb::kBatteryButton);
+  s.platform.Click(tb::kBatteryButton);
   s.platform.Answer(minutes);
   s.platform.Close();
-  TestbenchMain();
+  tb::TestbenchMain();
   BatteryResult r;
   // 10 pumps before the clock starts, then 3 per cycle.
   r.cycles = static_cast<double>(s.platform.Pumps() - 10) / 3.0;
@@ -208,10 +208,10 @@ int main(int argc, char **argv) {
   }
   const int file_runs = g_quick ? 1 : 3;
   benchmark::RegisterBenchmark("testbench-bbsfile/128", [](benchmark::State &s) {
-    FileRun(s, kBbsButton, "BBS.txt", {"128", "y", "10000"});
+    FileRun(s, tb::kBbsButton, "BBS.txt", {"128", "y", "10000"});
   })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(file_runs);
   benchmark::RegisterBenchmark("testbench-rsafile/128", [](benchmark::State &s) {
-    FileRun(s, kRsaButton, "RSA.txt", {"128", "10000"});
+    FileRun(s, tb::kRsaButton, "RSA.txt", {"128", "10000"});
   })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(file_runs);
   benchmark::RegisterBenchmark("testbench-battery", Battery)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
   for (long digits : {100000L, 1000000L})

@@ -1,11 +1,13 @@
-// battery.h  Inside the test battery: the state of one run, the check protocol and the checks of a
-// cycle, each one procedure.
+// battery.h  Inside the test battery: the state of one run, the check protocol, the checks of a
+// cycle (each one procedure), the tables of the one-time tests and of the checks, and what a report
+// of a run sees.
 #ifndef QX_TESTBENCH_BATTERY_H
 #define QX_TESTBENCH_BATTERY_H
 
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace tb {
 
@@ -66,8 +68,46 @@ void CheckIncr(Battery &b);                                       // (28)a
 void CheckDecr(Battery &b);                                       // (29)a
 void CheckArcFour(Battery &b);                                    // (30)a, (30)b
 
-// One cycle: the 37 checks with the three event pumps.
-void RunCycle(Battery &b);
+// A one-time test: its log line, the library's self-test it runs and the start of its failure line.
+struct OneTimeTest {
+  const char *checking;
+  int32_t (*call)();
+  const char *failure;
+};
+// The one-time tests in the order they run.
+const std::vector<OneTimeTest> &OneTimeTests();
+
+// A check of the cycle: its label as the failure lines give it ("(1)a", "(21)"), what it checks
+// (unique with the label), its procedure, whether an event is pumped before it, and the registers
+// it uses, for a report of a failure.
+struct CheckRow {
+  const char *label;
+  const char *name;
+  void (*run)(Battery &b);
+  bool pump_before;
+  std::vector<int32_t> registers;
+};
+// The checks of a cycle in the order they run; each one counts as one test done.
+const std::vector<CheckRow> &CycleChecks();
+
+// Tests done by a battery of `cycles` cycles.
+int64_t TestsDone(int64_t cycles);
+
+// What a report of a battery run sees: every one-time test and every check, before and after it
+// runs (on the battery's thread; the log lines in between are the test's own).
+class BatteryObserver {
+ public:
+  virtual ~BatteryObserver() = default;
+  virtual void OneTimeTestStarts(const OneTimeTest &) {}
+  virtual void OneTimeTestEnds(const OneTimeTest &, const Battery &) {}
+  virtual void CycleStarts(int64_t /*cycle, from 1*/) {}
+  virtual void CheckStarts(const CheckRow &) {}
+  virtual void CheckEnds(const CheckRow &, const Battery &) {}
+};
+
+// One cycle: the checks of the table, with an event pumped before the first, before (14) and after
+// the last.
+void RunCycle(Battery &b, BatteryObserver *observer = nullptr);
 
 }  // namespace tb
 

@@ -4,6 +4,7 @@
 
 #include "battery.h"
 #include "quorix_call.h"
+#include "registers.h"
 #include "services.h"
 #include "testbench.h"
 
@@ -11,20 +12,18 @@ namespace tb {
 
 using qx::Call;
 
-namespace {
-constexpr int32_t kOne = 8;
-}
+using namespace reg;
 
 void CheckRsa(Battery &b) {
   ++b.tests_done;
   DrawSize(b, 6, 16);
-  Call(QX_GENERATERSAKEYS, b.size, 5, 1, 2, 3);
+  Call(QX_GENERATERSAKEYS, b.size, kW5, kRsaE, kRsaD, kRsaN);
   // The plaintext, below the modulus: with a working library the first draw, 8 bits shorter than
   // the modulus, is. The bound keeps a library that never says "less" from holding the battery.
   bool below = false;
   for (int draw = 0; draw < kRedrawBound && !below; ++draw) {
-    Call(QX_GENERATERANDOM, b.size - 8, 4);
-    below = Call(QX_ISLESS, 4, 3) != 0;
+    Call(QX_GENERATERANDOM, b.size - 8, kRsaPlain);
+    below = Call(QX_ISLESS, kRsaPlain, kRsaN) != 0;
   }
   if (!below) {
     Failure(b, {"Error in (19) qx_IsLess: no plaintext below the modulus in " + std::to_string(kRedrawBound) +
@@ -32,7 +31,7 @@ void CheckRsa(Battery &b) {
             kShortPause);
     return;
   }
-  int32_t r = Call(QX_ENCRYPT_RSA, 4, 1, 3, 5);
+  int32_t r = Call(QX_ENCRYPT_RSA, kRsaPlain, kRsaE, kRsaN, kRsaCipher);
   if (r == 1) {
     AppendLogLine("Plaintext length is not a multiple of 4 bytes!");
     qx::Pause(kShortPause);
@@ -40,7 +39,7 @@ void CheckRsa(Battery &b) {
     AppendLogLine("Plaintext is larger than modulus!");
     qx::Pause(kShortPause);
   }
-  r = Call(QX_DECRYPT_RSA, 5, 2, 3, 6);
+  r = Call(QX_DECRYPT_RSA, kRsaCipher, kRsaD, kRsaN, kRsaDecrypted);
   if (r == 1) {
     AppendLogLine("Ciphertext length is not a multiple of 4 bytes!");
     qx::Pause(kShortPause);
@@ -48,7 +47,7 @@ void CheckRsa(Battery &b) {
     AppendLogLine("Ciphertext is larger than modulus!");
     qx::Pause(kShortPause);
   }
-  if (Call(QX_ISNOTEQUAL, 4, 6) != 0)
+  if (Call(QX_ISNOTEQUAL, kRsaPlain, kRsaDecrypted) != 0)
     Failure(b, {"Error in (19) qx_Encrypt_RSA, qx_Decrypt_RSA",
                 "Decrypted ciphertext does not equal original plaintext..."},
             kShortPause);
@@ -60,22 +59,22 @@ void CheckAes(Battery &b, AesMode mode, int max_bytes, int key_bits) {
   int n = qx::RandomInt(2, max_bytes);
   std::string plaintext;
   for (int i = 0; i < n; ++i) plaintext.push_back(static_cast<char>(qx::RandomInt(0, 255)));
-  qx::PutReg(plaintext, 1);
+  qx::PutReg(plaintext, kAesPlain);
   b.size = key_bits;
-  Call(QX_GENERATERANDOM, b.size, 2);
+  Call(QX_GENERATERANDOM, b.size, kAesKey);
   std::string name;
   if (mode == AesMode::Cbc) {
     b.size = 128;
-    Call(QX_GENERATERANDOM, b.size, 3);
-    Call(QX_ENCRYPT_AES_CBC, 1, 2, 3, 4);
-    Call(QX_DECRYPT_AES_CBC, 4, 2, 5);  // the ciphertext carries the IV
+    Call(QX_GENERATERANDOM, b.size, kAesIv);
+    Call(QX_ENCRYPT_AES_CBC, kAesPlain, kAesKey, kAesIv, kAesCipher);
+    Call(QX_DECRYPT_AES_CBC, kAesCipher, kAesKey, kAesDecrypted);  // the ciphertext carries the IV
     name = "CBC";
   } else {
-    Call(QX_ENCRYPT_AES_ECB, 1, 2, 4);
-    Call(QX_DECRYPT_AES_ECB, 4, 2, 5);
+    Call(QX_ENCRYPT_AES_ECB, kAesPlain, kAesKey, kAesCipher);
+    Call(QX_DECRYPT_AES_ECB, kAesCipher, kAesKey, kAesDecrypted);
     name = "ECB";
   }
-  if (Call(QX_ISNOTEQUAL, 5, 1) != 0)
+  if (Call(QX_ISNOTEQUAL, kAesDecrypted, kAesPlain) != 0)
     Failure(b, {"(21) qx_Encrypt_AES_" + name + ", qx_Decrypt_AES_" + name + ", " + std::to_string(key_bits) +
                 " bit key"},
             kShortPause);
@@ -84,12 +83,12 @@ void CheckAes(Battery &b, AesMode mode, int max_bytes, int key_bits) {
 void CheckAesBlock(Battery &b, int key_bits) {
   ++b.tests_done;
   b.size = 128;
-  Call(QX_GENERATERANDOM, b.size, 1);
+  Call(QX_GENERATERANDOM, b.size, kAesPlain);
   b.size = key_bits;
-  Call(QX_GENERATERANDOM, b.size, 2);
-  Call(QX_ENCRYPT_AES_1BLOCK, 1, 2, 4);
-  Call(QX_DECRYPT_AES_1BLOCK, 4, 2, 5);
-  if (Call(QX_ISNOTEQUAL, 5, 1) != 0)
+  Call(QX_GENERATERANDOM, b.size, kAesKey);
+  Call(QX_ENCRYPT_AES_1BLOCK, kAesPlain, kAesKey, kAesCipher);
+  Call(QX_DECRYPT_AES_1BLOCK, kAesCipher, kAesKey, kAesDecrypted);
+  if (Call(QX_ISNOTEQUAL, kAesDecrypted, kAesPlain) != 0)
     Failure(b, {"(23) qx_Encrypt_AES_1Block, qx_Decrypt_AES_1Block, " + std::to_string(key_bits) + " bit key"},
             kShortPause);
 }
@@ -97,23 +96,23 @@ void CheckAesBlock(Battery &b, int key_bits) {
 void CheckHex(Battery &b) {
   ++b.tests_done;
   DrawSize(b, 3, 50);
-  Call(QX_GENERATERANDOM, b.size, 1);
-  Call(QX_HUGE2HEX, 1, 2);
-  Call(QX_HEX2HUGE, 2, 3);
-  if (Call(QX_ISNOTEQUAL, 1, 3) == 1) Failure(b, {"Error in (24) qx_Huge2Hex, qx_Hex2Huge"}, kShortPause);
+  Call(QX_GENERATERANDOM, b.size, kW1);
+  Call(QX_HUGE2HEX, kW1, kW2);
+  Call(QX_HEX2HUGE, kW2, kW3);
+  if (Call(QX_ISNOTEQUAL, kW1, kW3) == 1) Failure(b, {"Error in (24) qx_Huge2Hex, qx_Hex2Huge"}, kShortPause);
 }
 
 void CheckBase64(Battery &b) {
   ++b.tests_done;
   DrawSize(b, 3, 50);
-  Call(QX_GENERATERANDOM, b.size, 1);
-  Call(QX_HUGE2BASE64, 1, 2);
-  Call(QX_BREAKSTRING, 2, 4, 1, 3, 3);
+  Call(QX_GENERATERANDOM, b.size, kW1);
+  Call(QX_HUGE2BASE64, kW1, kW2);
+  Call(QX_BREAKSTRING, kW2, kW4, kW1, kW3, kW3);
   // The decoder has to read the broken-up text.
-  if (Call(QX_BASE642HUGE, 3, 4) != 0)
+  if (Call(QX_BASE642HUGE, kW3, kW4) != 0)
     Failure(b, {"Error in (25) qx_Huge2Base64, qx_Base642Huge", "Base64 string was not a multiple of 4 bytes!"},
             kShortPause);
-  if (Call(QX_ISNOTEQUAL, 1, 4) == 1) Failure(b, {"Error in (25) qx_Huge2Base64, qx_Base642Huge"}, kShortPause);
+  if (Call(QX_ISNOTEQUAL, kW1, kW4) == 1) Failure(b, {"Error in (25) qx_Huge2Base64, qx_Base642Huge"}, kShortPause);
 }
 
 namespace {
@@ -129,15 +128,17 @@ void CheckDiffieHellman(Battery &b) {
   ++b.tests_done;
   // The same P and G in every cycle of a run; only the secrets change. Every step runs on whatever
   // the earlier ones left.
-  qx::PutReg(b.saved_p, 1);
-  qx::PutReg(b.saved_g, 2);
-  Call(QX_GENERATERANDOM, b.dh_bits - 8, 3);
-  DiffieHellmanStep(b, Call(QX_DH_STEP1, 1, 2, 3, 4), "Alice: Illegal input parameter");
-  Call(QX_GENERATERANDOM, b.dh_bits - 8, 13);
-  DiffieHellmanStep(b, Call(QX_DH_STEP1, 1, 2, 13, 14), "Bob: Illegal input parameter");
-  DiffieHellmanStep(b, Call(QX_DH_STEP2, 1, 14, 3, 5), "Calculating Alices shared key: Illegal input parameter");
-  DiffieHellmanStep(b, Call(QX_DH_STEP2, 1, 4, 13, 15), "Calculating Bobs shared key: Illegal input parameter");
-  if (Call(QX_ISNOTEQUAL, 5, 15) != 0)
+  qx::PutReg(b.saved_p, kDhP);
+  qx::PutReg(b.saved_g, kDhG);
+  Call(QX_GENERATERANDOM, b.dh_bits - 8, kAliceSecret);
+  DiffieHellmanStep(b, Call(QX_DH_STEP1, kDhP, kDhG, kAliceSecret, kAlicePublic), "Alice: Illegal input parameter");
+  Call(QX_GENERATERANDOM, b.dh_bits - 8, kBobSecret);
+  DiffieHellmanStep(b, Call(QX_DH_STEP1, kDhP, kDhG, kBobSecret, kBobPublic), "Bob: Illegal input parameter");
+  DiffieHellmanStep(b, Call(QX_DH_STEP2, kDhP, kBobPublic, kAliceSecret, kAliceShared),
+                    "Calculating Alices shared key: Illegal input parameter");
+  DiffieHellmanStep(b, Call(QX_DH_STEP2, kDhP, kAlicePublic, kBobSecret, kBobShared),
+                    "Calculating Bobs shared key: Illegal input parameter");
+  if (Call(QX_ISNOTEQUAL, kAliceShared, kBobShared) != 0)
     Failure(b, {"Error in (26) Test for Diffie-Hellman algorithm", "Calculated shared keys do NOT match!"},
             kShortPause);
 }
@@ -145,44 +146,44 @@ void CheckDiffieHellman(Battery &b) {
 void CheckBinary(Battery &b) {
   ++b.tests_done;
   DrawSize(b, 1, 10);
-  Call(QX_GENERATERANDOM, b.size, 1);
-  Call(QX_HUGE2BIN, 1, 2);
-  Call(QX_BIN2HUGE, 2, 3);
-  if (Call(QX_ISNOTEQUAL, 1, 3) != 0) Failure(b, {"Error in (27) qx_Huge2Bin , qx_Bin2Huge"}, kNoPause);
+  Call(QX_GENERATERANDOM, b.size, kW1);
+  Call(QX_HUGE2BIN, kW1, kW2);
+  Call(QX_BIN2HUGE, kW2, kW3);
+  if (Call(QX_ISNOTEQUAL, kW1, kW3) != 0) Failure(b, {"Error in (27) qx_Huge2Bin , qx_Bin2Huge"}, kNoPause);
 }
 
 void CheckIncr(Battery &b) {
   ++b.tests_done;
   qx::PutReg(qx::Int32Image(1), kOne);  // the constant 1, restored in every cycle
   DrawSize(b, 3, 14);
-  Call(QX_GENERATERANDOM, b.size, 1);
-  Call(QX_INCR, 1, 3);
-  Call(QX_SUB, 3, kOne, 4);
-  if (Call(QX_ISNOTEQUAL, 1, 4) != 0) Failure(b, {"(28)a: qx_Incr"}, kLongPause);
+  Call(QX_GENERATERANDOM, b.size, kW1);
+  Call(QX_INCR, kW1, kW3);
+  Call(QX_SUB, kW3, kOne, kW4);
+  if (Call(QX_ISNOTEQUAL, kW1, kW4) != 0) Failure(b, {"(28)a: qx_Incr"}, kLongPause);
 }
 
 void CheckDecr(Battery &b) {
   ++b.tests_done;
   DrawSize(b, 3, 14);
-  Call(QX_GENERATERANDOM, b.size, 1);
-  Call(QX_DECR, 1, 3);
-  Call(QX_ADD, 3, kOne, 4);
-  if (Call(QX_ISNOTEQUAL, 1, 4) != 0) Failure(b, {"(29)a: qx_Decr"}, kLongPause);
+  Call(QX_GENERATERANDOM, b.size, kW1);
+  Call(QX_DECR, kW1, kW3);
+  Call(QX_ADD, kW3, kOne, kW4);
+  if (Call(QX_ISNOTEQUAL, kW1, kW4) != 0) Failure(b, {"(29)a: qx_Decr"}, kLongPause);
 }
 
 void CheckArcFour(Battery &b) {
   ++b.tests_done;
   DrawSize(b, 3, 32);
-  Call(QX_GENERATERANDOM, b.size, 1);  // the plaintext
+  Call(QX_GENERATERANDOM, b.size, kW1);  // the plaintext
   DrawSize(b, 3, 32);
-  Call(QX_GENERATERANDOM, b.size, 2);  // the key
-  Call(QX_ENCRYPT_ARC4, 1, 2, 3, 0);
-  Call(QX_DECRYPT_ARC4, 3, 2, 4, 0);
-  if (Call(QX_ISNOTEQUAL, 1, 4) != 0) Failure(b, {"(30)a:  qx_Encrypt_Arc4, qx_Decrypt_Arc4"}, kLongPause);
+  Call(QX_GENERATERANDOM, b.size, kW2);  // the key
+  Call(QX_ENCRYPT_ARC4, kW1, kW2, kW3, 0);
+  Call(QX_DECRYPT_ARC4, kW3, kW2, kW4, 0);
+  if (Call(QX_ISNOTEQUAL, kW1, kW4) != 0) Failure(b, {"(30)a:  qx_Encrypt_Arc4, qx_Decrypt_Arc4"}, kLongPause);
   // The same data with the first 256 keystream bytes dropped.
-  Call(QX_ENCRYPT_ARC4, 1, 2, 3, 256);
-  Call(QX_DECRYPT_ARC4, 3, 2, 4, 256);
-  if (Call(QX_ISNOTEQUAL, 1, 4) != 0) Failure(b, {"(30)b:  qx_Encrypt_Arc4, qx_Decrypt_Arc4"}, kLongPause);
+  Call(QX_ENCRYPT_ARC4, kW1, kW2, kW3, 256);
+  Call(QX_DECRYPT_ARC4, kW3, kW2, kW4, 256);
+  if (Call(QX_ISNOTEQUAL, kW1, kW4) != 0) Failure(b, {"(30)b:  qx_Encrypt_Arc4, qx_Decrypt_Arc4"}, kLongPause);
 }
 
 }  // namespace tb

@@ -2,4 +2,4 @@
 #include "testbench.h"
 #include "wx_platform.h"
 
-int main(int argc, char **argv) { return qx::RunWxProgram(argc, argv, TestbenchMain); }
+int main(int argc, char **argv) { return qx::RunWxProgram(argc, argv, tb::TestbenchMain); }

@@ -7,8 +7,13 @@
 
 #include "battery.h"
 #include "quorix_call.h"
+#include "registers.h"
 #include "services.h"
 #include "testbench.h"
+
+namespace tb {
+
+using namespace reg;
 
 namespace {
 
@@ -72,13 +77,13 @@ void GenerateBbsFile() {
   AppendLogLine("Generating file with random data, BBS algorithm:");
   AppendLogLine(PathLine("BBS.txt"));
   // A refused set-up leaves no generator: every chunk would come back empty.
-  if (qx::Call(QX_INITBBS, bits, 5, 1, 2) != 0) {
+  if (qx::Call(QX_INITBBS, bits, 5, kBbsModulus, kBbsState) != 0) {
     AppendLogLine("No BBS generator for this bit length: no data written");
     AppendLogLine(std::string(27, '-'));
     return;
   }
-  bool ok = WriteChunks("BBS.txt", count, 3, [&](int32_t &chunk_length) {
-    qx::Call(QX_GENERATEBBSRANDOMBITS, chunk_length, multibit, 2, 1, 3, 2);
+  bool ok = WriteChunks("BBS.txt", count, kBbsChunk, [&](int32_t &chunk_length) {
+    qx::Call(QX_GENERATEBBSRANDOMBITS, chunk_length, multibit, kBbsState, kBbsModulus, kBbsChunk, kBbsState);
   });
   FinishRun(ok, "BBS.txt");
 }
@@ -90,7 +95,7 @@ void GenerateRsaFile() {
   AppendLogLine("Generating file with random data, RSA algorithm:");
   AppendLogLine(PathLine("RSA.txt"));
   // bits: as the library left it. A refused key leaves no modulus to draw a seed below.
-  if (qx::Call(QX_GENERATERSAKEYS, bits, 5, 1, 2, 3) != 0) {
+  if (qx::Call(QX_GENERATERSAKEYS, bits, 5, kRsaE, kRsaD, kRsaN) != 0) {
     AppendLogLine("No RSA key for this bit length: no data written");
     AppendLogLine(std::string(27, '-'));
     return;
@@ -98,18 +103,20 @@ void GenerateRsaFile() {
   // The seed, below the modulus n. A modulus of the full bit length gives one at the first draw;
   // the bound ends the run when the library never gives one (a bit length of 8 or less, say).
   bool below = false;
-  for (int draw = 0; draw < tb::kRedrawBound && !below; ++draw) {
-    qx::Call(QX_GENERATERANDOM, bits - 8, 4);
-    below = qx::Call(QX_ISLESS, 4, 3) != 0;
+  for (int draw = 0; draw < kRedrawBound && !below; ++draw) {
+    qx::Call(QX_GENERATERANDOM, bits - 8, kRsaSeed);
+    below = qx::Call(QX_ISLESS, kRsaSeed, kRsaN) != 0;
   }
   if (!below) {
-    AppendLogLine("No seed below the RSA modulus in " + std::to_string(tb::kRedrawBound) +
+    AppendLogLine("No seed below the RSA modulus in " + std::to_string(kRedrawBound) +
                   " draws: no data written");
     AppendLogLine(std::string(27, '-'));
     return;
   }
-  bool ok = WriteChunks("RSA.txt", count, 5, [&](int32_t &chunk_length) {
-    qx::Call(QX_GENERATERSARANDOMBITS, chunk_length, 4, 1, 3, 5, 4);
+  bool ok = WriteChunks("RSA.txt", count, kRsaChunk, [&](int32_t &chunk_length) {
+    qx::Call(QX_GENERATERSARANDOMBITS, chunk_length, kRsaSeed, kRsaE, kRsaN, kRsaChunk, kRsaSeed);
   });
   FinishRun(ok, "RSA.txt");
 }
+
+}  // namespace tb

@@ -6,6 +6,8 @@
 #include "services.h"
 #include "testbench.h"
 
+namespace tb {
+
 namespace {
 
 constexpr uint32_t kLabelStyle = qx::kCentre | qx::kVCentre | qx::kClientEdge;
@@ -92,3 +94,5 @@ int TestbenchMain() {
   BuildTestbenchDialog();
   return 0;
 }
+
+}  // namespace tb

@@ -8,6 +8,8 @@
 
 #include "platform.h"
 
+namespace tb {
+
 // The main dialog's caption, also the title of the battery's prompt and the default caption.
 inline constexpr const char *kTestbenchTitle = "QUORIX - Testbench V1.03";
 // The oldest library version the testbench expects, in hundredths.
@@ -37,13 +39,16 @@ void AppendLogLine(const std::string &line);
 // A library version in hundredths as the version line shows it: 103 gives "1.03", 99 ".99".
 std::string VersionText(int32_t version);
 
+class BatteryObserver;
 // The test battery: asks for the minutes, runs the one-time tests and cycles of checks, and logs
-// the summary.
-void RunTestBattery();
+// the summary; an observer (battery.h) sees each test as it runs.
+void RunTestBattery(BatteryObserver *observer = nullptr);
 
 // Files of random bytes from the library's Blum-Blum-Shub and RSA generators, in the current
 // directory ("BBS.txt", "RSA.txt").
 void GenerateBbsFile();
 void GenerateRsaFile();
+
+}  // namespace tb
 
 #endif

@@ -23,7 +23,7 @@ class FaultedProgram : public tbtest::ScriptedTest {
   }
   // One battery answered "0" (one cycle), then the dialog closes.
   void RunOneCycle() {
-    P().Click(kBatteryButton);
+    P().Click(tb::kBatteryButton);
     P().Answer("0");
     ASSERT_EQ(RunProgram(), 0);
   }
@@ -47,7 +47,7 @@ TEST_F(FaultedProgram, VersionLineAndTheWarningForOlderLibraries) {
     qxfault::ArmVersion(c.version);
     if (c.warned) P().Ok();
     // Every command still works afterwards.
-    P().Click(kBatteryButton);
+    P().Click(tb::kBatteryButton);
     P().Answer("0");
     ASSERT_EQ(RunProgram(), 0);
     EXPECT_EQ(Log()[3], std::string("Version of loaded QUORIX.dll: ") + c.text);
@@ -57,7 +57,7 @@ TEST_F(FaultedProgram, VersionLineAndTheWarningForOlderLibraries) {
     } else {
       EXPECT_EQ(message, P().Transcript().size());
     }
-    EXPECT_EQ(CountLines(" 42 tests done,  0 errors"), 1);
+    EXPECT_EQ(CountLines(tbtest::SummaryLine(1)), 1);
     EXPECT_EQ(P().RemainingAnswers(), 0u);
   }
 }
@@ -89,7 +89,7 @@ TEST_F(FaultedProgram, FailingTestVectorsAreLoggedCountedOnceAndPauseTenSeconds)
     ASSERT_GE(from.size(), 3u);
     EXPECT_EQ(from[1], c.failure);
     EXPECT_EQ(from[2], c.next);
-    EXPECT_EQ(CountLines(" 42 tests done,  1 errors"), 1);
+    EXPECT_EQ(CountLines(tbtest::SummaryLine(1, 1)), 1);
     EXPECT_EQ(P().PauseTotalMs(), 10000);
     // The pause comes between the failure line and the next test.
     size_t pause = At("pause 10000");
@@ -106,18 +106,18 @@ TEST_F(FaultedProgram, ComparisonFailingBothWaysCountsTwice) {
   std::vector<std::string> from = LogFrom("Error in (8a) qx_IsLess");
   ASSERT_GE(from.size(), 2u);
   EXPECT_EQ(from[1], "Error in (8b) q_IsLess");
-  EXPECT_EQ(CountLines(" 42 tests done,  2 errors"), 1);
+  EXPECT_EQ(CountLines(tbtest::SummaryLine(1, 2)), 1);
   EXPECT_EQ(P().PauseTotalMs(), 4000);
 }
 
 TEST_F(FaultedProgram, GlobalErrorIsShownWithItsSignAndParametersAreMadeOncePerRun) {
   qxfault::ArmReturn("QX_GETGLOBALERROR", -3);
-  P().Click(kBatteryButton);
+  P().Click(tb::kBatteryButton);
   P().Answer("1");
   // Two cycles: the end of the first is 60 s after the start, the second later.
   ClockReadings({0, 1000, 1060, 1060.5});
   ASSERT_EQ(RunProgram(), 0);
-  EXPECT_EQ(LogFrom("Tests started..."), tbtest::BatteryLines(" 79 tests done,  0 errors", "-3"));
+  EXPECT_EQ(LogFrom("Tests started..."), tbtest::BatteryLines(tbtest::SummaryLine(2), "-3"));
   EXPECT_EQ(qxfault::CallCount("QX_DH_GENPARAMS"), 1);
   // (26) puts the saved parameters back in each cycle and agrees on a key in both.
   EXPECT_EQ(qxfault::CallCount("QX_DH_STEP1"), 4);

@@ -16,7 +16,7 @@ class Battery : public tbtest::ScriptedTest {
  protected:
   // One battery run answered `answer`, then the dialog closes.
   void RunBattery(const std::string &answer) {
-    P().Click(kBatteryButton);
+    P().Click(tb::kBatteryButton);
     P().Answer(answer);
     global_error_before_ = QX_GETGLOBALERROR();
     ASSERT_EQ(RunProgram(), 0);
@@ -39,7 +39,7 @@ class OneCycle : public Battery, public ::testing::WithParamInterface<const char
 
 TEST_P(OneCycle, GivesTheFullSequenceOfLines) {
   RunBattery(GetParam());
-  EXPECT_EQ(LogFrom("Tests started..."), tbtest::BatteryLines(" 42 tests done,  0 errors", GlobalErrorText()));
+  EXPECT_EQ(LogFrom("Tests started..."), tbtest::BatteryLines(tbtest::SummaryLine(1), GlobalErrorText()));
   EXPECT_EQ(P().PauseTotalMs(), 0);
   const std::vector<std::string> &t = P().Transcript();
   EXPECT_EQ(std::count(t.begin(), t.end(), "ask \"QUORIX - Testbench V1.03\" \"For how long do you want to perform "
@@ -58,31 +58,31 @@ TEST_F(Battery, CyclesEndWithTheFirstThatEndsBeyondTheDuration) {
   struct Case {
     const char *answer;
     std::vector<double> readings;  // seed, start, then one per cycle end
-    const char *summary;
+    int cycles;
   } cases[] = {
       // One minute: 60 s exactly is not beyond it.
-      {"1", {0, 500, 560, 560.001}, " 79 tests done,  0 errors"},
+      {"1", {0, 500, 560, 560.001}, 2},
       // Half a minute is 30 s.
-      {"0.5", {0, 100, 129.999, 130, 130.001}, " 116 tests done,  0 errors"},
+      {"0.5", {0, 100, 129.999, 130, 130.001}, 3},
       // Across midnight: 23:59:40 to 00:00:40.5 is 60.5 s.
-      {"1", {86000, 86380, 86399, 10, 39.9, 40.5}, " 153 tests done,  0 errors"},
+      {"1", {86000, 86380, 86399, 10, 39.9, 40.5}, 4},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::string(c.answer) + " " + c.summary);
+    SCOPED_TRACE(std::string(c.answer) + " " + tbtest::SummaryLine(c.cycles));
     FreshPlatform();
     size_t readings = c.readings.size();
     ClockReadings(c.readings);
     RunBattery(c.answer);
     EXPECT_EQ(ReadingsTaken(), readings);
-    EXPECT_EQ(LogFrom("Tests started..."), tbtest::BatteryLines(c.summary, GlobalErrorText()));
+    EXPECT_EQ(LogFrom("Tests started..."), tbtest::BatteryLines(tbtest::SummaryLine(c.cycles), GlobalErrorText()));
   }
 }
 
 TEST_F(Battery, ASecondRunCountsOnlyItsOwnTestsAndTheLogKeepsBoth) {
-  P().Click(kBatteryButton);
+  P().Click(tb::kBatteryButton);
   P().Answer("0");
   RunBattery("0");
-  std::vector<std::string> once = tbtest::BatteryLines(" 42 tests done,  0 errors", GlobalErrorText());
+  std::vector<std::string> once = tbtest::BatteryLines(tbtest::SummaryLine(1), GlobalErrorText());
   std::vector<std::string> twice = once;
   twice.insert(twice.end(), once.begin(), once.end());
   EXPECT_EQ(LogFrom("Tests started..."), twice);

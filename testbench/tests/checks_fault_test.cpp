@@ -11,6 +11,7 @@
 #include "fault.h"
 #include "harness.h"
 #include "quorix_call.h"
+#include "registers.h"
 
 namespace {
 
@@ -23,14 +24,14 @@ class Checks : public tbtest::ScriptedTest {
   // parameter set for (26), as the battery leaves them before its cycles.
   void Prepare(Battery &b) {
     FreshPlatform();
-    P().CreateMainDialog(TestbenchDialogLayout());
+    P().CreateMainDialog(tb::TestbenchDialogLayout());
     qxfault::Reset();
-    qx::PutReg(qx::Int32Image(0), 7);
-    qx::PutReg(qx::Int32Image(1), 8);
-    qx::PutReg(qx::Int32Image(2), 9);
-    qx::Call(QX_DH_GENPARAMS, b.dh_bits, 1, 2);
-    b.saved_p = qx::GetReg(1);
-    b.saved_g = qx::GetReg(2);
+    qx::PutReg(qx::Int32Image(0), tb::reg::kZero);
+    qx::PutReg(qx::Int32Image(1), tb::reg::kOne);
+    qx::PutReg(qx::Int32Image(2), tb::reg::kTwo);
+    qx::Call(QX_DH_GENPARAMS, b.dh_bits, tb::reg::kDhP, tb::reg::kDhG);
+    b.saved_p = qx::GetReg(tb::reg::kDhP);
+    b.saved_g = qx::GetReg(tb::reg::kDhG);
     qxfault::Reset();
   }
   void TearDown() override { qxfault::Reset(); }

@@ -38,9 +38,9 @@ TEST_F(FaultedFiles, AShortChunkIsReportedOnceAndWrittenAsDelivered) {
     int skip;
     uintmax_t size;
   } cases[] = {
-      {kBbsButton, {"128", "y", "1"}, "BBS.txt", 0, 999},
-      {kRsaButton, {"128", "1"}, "RSA.txt", 0, 999},
-      {kBbsButton, {"128", "n", "3"}, "BBS.txt", 1, 2999},
+      {tb::kBbsButton, {"128", "y", "1"}, "BBS.txt", 0, 999},
+      {tb::kRsaButton, {"128", "1"}, "RSA.txt", 0, 999},
+      {tb::kBbsButton, {"128", "n", "3"}, "BBS.txt", 1, 2999},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.file) + " skip " + std::to_string(c.skip));
@@ -56,7 +56,7 @@ TEST_F(FaultedFiles, AShortChunkIsReportedOnceAndWrittenAsDelivered) {
 
 TEST_F(FaultedFiles, TheChunkLengthTheLibraryLeavesIsUsedAndAskedForNext) {
   qxfault::ArmShortChunk(999, 1, 0, /*write_back=*/true);
-  RunFile(kBbsButton, {"128", "y", "2"});
+  RunFile(tb::kBbsButton, {"128", "y", "2"});
   EXPECT_EQ(CountLines("Length of h <> ChunkLen!!"), 0);
   EXPECT_EQ(qxfault::LastArguments("QX_GENERATEBBSRANDOMBITS")[0], 999);
   EXPECT_EQ(fs::file_size("BBS.txt"), 1998u);
@@ -71,7 +71,7 @@ TEST_F(FaultedFiles, OnlyALowerCaseYSwitchesMultipleBitsOn) {
     SCOPED_TRACE(c.answer);
     FreshPlatform();
     qxfault::Reset();
-    RunFile(kBbsButton, {"100.5", c.answer, "1"});
+    RunFile(tb::kBbsButton, {"100.5", c.answer, "1"});
     // The bit length rounds half to even and goes to the library as read, with 5 and registers 1, 2.
     std::vector<int32_t> init = qxfault::LastArguments("QX_INITBBS");
     EXPECT_EQ(init, (std::vector<int32_t>{100, 5, 1, 2}));
@@ -81,7 +81,7 @@ TEST_F(FaultedFiles, OnlyALowerCaseYSwitchesMultipleBitsOn) {
 }
 
 TEST_F(FaultedFiles, RsaRunHandsOverTheKeyAndSeedAndStopsAtTheSeedBound) {
-  RunFile(kRsaButton, {"128", "1"});
+  RunFile(tb::kRsaButton, {"128", "1"});
   EXPECT_EQ(qxfault::LastArguments("QX_GENERATERSAKEYS"), (std::vector<int32_t>{128, 5, 1, 2, 3}));
   EXPECT_EQ(qxfault::LastArguments("QX_GENERATERANDOM"), (std::vector<int32_t>{120, 4}));
   EXPECT_EQ(qxfault::LastArguments("QX_GENERATERSARANDOMBITS"), (std::vector<int32_t>{1000, 4, 1, 3, 5, 4}));
@@ -91,7 +91,7 @@ TEST_F(FaultedFiles, RsaRunHandsOverTheKeyAndSeedAndStopsAtTheSeedBound) {
   qxfault::Reset();
   std::ofstream("RSA.txt", std::ios::binary) << "old";
   qxfault::ArmPredicate("QX_ISLESS", 0);
-  RunFile(kRsaButton, {"128", "1"});
+  RunFile(tb::kRsaButton, {"128", "1"});
   EXPECT_EQ(qxfault::CallCount("QX_GENERATERANDOM"), 1000);
   EXPECT_EQ(qxfault::CallCount("QX_GENERATERSARANDOMBITS"), 0);
   EXPECT_EQ(CountLines("No seed below the RSA modulus in 1000 draws: no data written"), 1);
@@ -107,7 +107,7 @@ TEST_F(FaultedFiles, AWriteThatFailsMidwayStopsTheRunAndKeepsTheChunksWritten) {
   struct rlimit limited = old;
   limited.rlim_cur = 1500;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  RunFile(kBbsButton, {"128", "y", "3"});
+  RunFile(tb::kBbsButton, {"128", "y", "3"});
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(qxfault::CallCount("QX_GENERATEBBSRANDOMBITS"), 2);

@@ -37,7 +37,7 @@ class Files : public tbtest::ScriptedTest {
 };
 
 TEST_F(Files, BbsRunPromptsLogsAndWritesOneChunk) {
-  RunFile(kBbsButton, {"128", "y", "1"});
+  RunFile(tb::kBbsButton, {"128", "y", "1"});
   EXPECT_TRUE(InTranscript(Ask("Enter bitlength of BBS modulus:", "128", "128")));
   EXPECT_TRUE(InTranscript(Ask("Multiple bits per calculation? (y/n):", "y", "y")));
   EXPECT_TRUE(InTranscript(Ask("How many kbytes to generate:", "10000", "1")));
@@ -50,7 +50,7 @@ TEST_F(Files, BbsRunPromptsLogsAndWritesOneChunk) {
 }
 
 TEST_F(Files, RsaRunPromptsLogsAndWritesOneChunk) {
-  RunFile(kRsaButton, {"128", "1"});
+  RunFile(tb::kRsaButton, {"128", "1"});
   EXPECT_TRUE(InTranscript(Ask("Enter bitlength of RSA modulus:", "128", "128")));
   EXPECT_TRUE(InTranscript(Ask("How many kbytes to generate:", "10000", "1")));
   EXPECT_EQ(LogFrom("RSA modulus bitlenght:  128"),
@@ -68,13 +68,13 @@ TEST_F(Files, ChunkCountsRoundHalvesToEven) {
     const char *file;
     int chunks;  // -1: no file at all
   } cases[] = {
-      {kBbsButton, {"128", "n", "2.5"}, "BBS.txt", 2},
-      {kBbsButton, {"128", "y", "3.5"}, "BBS.txt", 4},
-      {kRsaButton, {"256", "2.5"}, "RSA.txt", 2},
-      {kRsaButton, {"128", "3.5"}, "RSA.txt", 4},
-      {kBbsButton, {"128", "y", "0"}, "BBS.txt", -1},
-      {kRsaButton, {"128", "-3"}, "RSA.txt", -1},
-      {kBbsButton, {"128", "y", ""}, "BBS.txt", -1},  // Cancel reads as 0
+      {tb::kBbsButton, {"128", "n", "2.5"}, "BBS.txt", 2},
+      {tb::kBbsButton, {"128", "y", "3.5"}, "BBS.txt", 4},
+      {tb::kRsaButton, {"256", "2.5"}, "RSA.txt", 2},
+      {tb::kRsaButton, {"128", "3.5"}, "RSA.txt", 4},
+      {tb::kBbsButton, {"128", "y", "0"}, "BBS.txt", -1},
+      {tb::kRsaButton, {"128", "-3"}, "RSA.txt", -1},
+      {tb::kBbsButton, {"128", "y", ""}, "BBS.txt", -1},  // Cancel reads as 0
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.answers.back());
@@ -94,21 +94,21 @@ TEST_F(Files, ChunkCountsRoundHalvesToEven) {
 TEST_F(Files, AnExistingFileIsReplacedByTheNewChunksOnly) {
   const std::string old(5000, 'x');
   for (const char *name : {"RSA.txt", "BBS.txt"}) std::ofstream(name, std::ios::binary) << old;
-  RunFile(kRsaButton, {"128", "1"});
+  RunFile(tb::kRsaButton, {"128", "1"});
   std::string rsa = tbtest::ReadFile("RSA.txt");
   EXPECT_EQ(rsa.size(), 1000u);
   EXPECT_NE(rsa, old.substr(0, 1000));
   EXPECT_EQ(tbtest::ReadFile("BBS.txt"), old);  // the other generator's file is left alone
   // A count of 0 deletes the old file and makes none.
   FreshPlatform();
-  RunFile(kBbsButton, {"128", "y", "0"});
+  RunFile(tb::kBbsButton, {"128", "y", "0"});
   EXPECT_FALSE(fs::exists("BBS.txt"));
 }
 
 TEST_F(Files, AFileThatCannotBeWrittenIsReportedNotClaimed) {
   // A directory of that name cannot be deleted or written.
   fs::create_directories("BBS.txt/inside");
-  RunFile(kBbsButton, {"128", "y", "2"});
+  RunFile(tb::kBbsButton, {"128", "y", "2"});
   std::vector<std::string> tail = LogFrom("Generating file with random data, BBS algorithm:");
   ASSERT_EQ(tail.size(), 4u);
   EXPECT_EQ(tail[2], "Could not write BBS.txt");
@@ -122,7 +122,7 @@ TEST_F(Files, AFileThatCannotBeWrittenIsReportedNotClaimed) {
   fs::create_directory(gone);
   fs::current_path(gone);
   fs::remove(gone);
-  RunFile(kRsaButton, {"128", "1"});
+  RunFile(tb::kRsaButton, {"128", "1"});
   EXPECT_EQ(CountLines("Could not write RSA.txt"), 1);
   EXPECT_EQ(CountLines("Data was generated..."), 0);
   fs::current_path(cwd_.Dir());
@@ -131,7 +131,7 @@ TEST_F(Files, AFileThatCannotBeWrittenIsReportedNotClaimed) {
 TEST_F(Files, PathLineAtTheRootHasOneSeparator) {
   fs::current_path("/");
   ASSERT_FALSE(fs::exists("/BBS.txt"));  // a count of 0 deletes it: never run where one exists
-  RunFile(kBbsButton, {"128", "y", "0"});
+  RunFile(tb::kBbsButton, {"128", "y", "0"});
   fs::current_path(cwd_.Dir());
   EXPECT_EQ(CountLines("/BBS.txt"), 1);
 }
@@ -139,7 +139,7 @@ TEST_F(Files, PathLineAtTheRootHasOneSeparator) {
 TEST_F(Files, RsaRunEndsWithoutDataWhenTheKeyIsRefused) {
   // 8 bits is too short for a key: no modulus, so no seed could be drawn below it.
   std::ofstream("RSA.txt", std::ios::binary) << "old";
-  RunFile(kRsaButton, {"8", "1"});
+  RunFile(tb::kRsaButton, {"8", "1"});
   std::vector<std::string> tail = LogFrom("RSA modulus bitlenght:  8");
   ASSERT_EQ(tail.size(), 5u);
   EXPECT_EQ(tail[3], "No RSA key for this bit length: no data written");
@@ -150,7 +150,7 @@ TEST_F(Files, RsaRunEndsWithoutDataWhenTheKeyIsRefused) {
 TEST_F(Files, BbsRunEndsWithoutDataWhenTheSetUpIsRefused) {
   // 8 bits is too short for a Blum integer: no generator, so no chunk could have bytes.
   std::ofstream("BBS.txt", std::ios::binary) << "old";
-  RunFile(kBbsButton, {"8", "y", "3"});
+  RunFile(tb::kBbsButton, {"8", "y", "3"});
   std::vector<std::string> tail = LogFrom("BBS modulus bitlenght:  8");
   ASSERT_EQ(tail.size(), 5u);
   EXPECT_EQ(tail[3], "No BBS generator for this bit length: no data written");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "scripted_platform.h"
+#include "summary_line.h"
 #include "testbench.h"
 
 namespace tbtest {
@@ -50,7 +51,7 @@ class ScriptedTest : public ::testing::Test {
 
   // The log pane's appended lines (without the text before the first break).
   std::vector<std::string> Log() const {
-    std::vector<std::string> lines = SplitLog(P().ControlTextOf(kLogPane));
+    std::vector<std::string> lines = SplitLog(P().ControlTextOf(tb::kLogPane));
     lines.erase(lines.begin());
     return lines;
   }
@@ -67,7 +68,7 @@ class ScriptedTest : public ::testing::Test {
     return n;
   }
   // Runs the program to its end (the script's actions decide how far) and returns its result.
-  int RunProgram() { return TestbenchMain(); }
+  int RunProgram() { return tb::TestbenchMain(); }
 
   // A clock that gives the readings in order and fails the run (instead of hanging it) when read
   // once more than the list allows.

@@ -17,7 +17,7 @@ using tbtest::ScriptedTest;
 class Shell : public ScriptedTest {};
 
 TEST_F(Shell, DialogTableTitleAndGeometry) {
-  qx::DialogLayout layout = TestbenchDialogLayout();
+  qx::DialogLayout layout = tb::TestbenchDialogLayout();
   EXPECT_EQ(layout.title, "QUORIX - Testbench V1.03");
   EXPECT_EQ(std::vector<int>({layout.x, layout.y, layout.w, layout.h}), std::vector<int>({151, 114, 282, 189}));
   EXPECT_EQ(layout.font_face, "MS Sans Serif");
@@ -55,7 +55,7 @@ TEST_F(Shell, DialogTableTitleAndGeometry) {
 
 TEST_F(Shell, StartUpWritesTheBannerAndVersionAndClosesWithZero) {
   EXPECT_EQ(RunProgram(), 0);
-  EXPECT_EQ(P().ControlTextOf(kLogPane),
+  EXPECT_EQ(P().ControlTextOf(tb::kLogPane),
             "\r\nTestprogram for QUORIX.dll\r\nLarge Operand Arithmetic and Ciphers library\r\n" +
                 std::string(40, '-') + "\r\nVersion of loaded QUORIX.dll: 1.03");
   EXPECT_TRUE(P().Closed());
@@ -75,28 +75,28 @@ TEST_F(Shell, VersionTexts) {
     const char *text;
   } cases[] = {{103, "1.03"}, {102, "1.02"}, {110, "1.10"}, {1234, "12.34"}, {99, ".99"}, {5, ".05"},
                {100, "1.00"}, {0, ".00"}, {-250, "-2.50"}};
-  for (const Case &c : cases) EXPECT_EQ(VersionText(c.v), c.text) << c.v;
+  for (const Case &c : cases) EXPECT_EQ(tb::VersionText(c.v), c.text) << c.v;
 }
 
 TEST_F(Shell, OnlyClickAndSelectionCodesOfTheThreeButtonsRun) {
   qx::Platform &p = qx::CurrentPlatform();
-  p.CreateMainDialog(TestbenchDialogLayout());
+  p.CreateMainDialog(tb::TestbenchDialogLayout());
   // Neither another message, nor another notification code, nor another id starts a command:
   // any box it opened would find no answer and throw.
-  EXPECT_NO_THROW(TestbenchCallback(272, qx::PackCommand(kBatteryButton, qx::kClicked)));
-  EXPECT_NO_THROW(TestbenchCallback(qx::kCommandMessage, qx::PackCommand(kBatteryButton, 2)));
-  EXPECT_NO_THROW(TestbenchCallback(qx::kCommandMessage, qx::PackCommand(kBatteryLabel, qx::kClicked)));
-  EXPECT_NO_THROW(TestbenchCallback(qx::kCommandMessage, qx::PackCommand(kLogPane, qx::kClicked)));
+  EXPECT_NO_THROW(tb::TestbenchCallback(272, qx::PackCommand(tb::kBatteryButton, qx::kClicked)));
+  EXPECT_NO_THROW(tb::TestbenchCallback(qx::kCommandMessage, qx::PackCommand(tb::kBatteryButton, 2)));
+  EXPECT_NO_THROW(tb::TestbenchCallback(qx::kCommandMessage, qx::PackCommand(tb::kBatteryLabel, qx::kClicked)));
+  EXPECT_NO_THROW(tb::TestbenchCallback(qx::kCommandMessage, qx::PackCommand(tb::kLogPane, qx::kClicked)));
   for (int code : {qx::kClicked, qx::kSelChange})
-    for (int id : {kBatteryButton, kBbsButton, kRsaButton})
-      EXPECT_THROW(TestbenchCallback(qx::kCommandMessage, qx::PackCommand(id, code)), qx::ScriptExhausted)
+    for (int id : {tb::kBatteryButton, tb::kBbsButton, tb::kRsaButton})
+      EXPECT_THROW(tb::TestbenchCallback(qx::kCommandMessage, qx::PackCommand(id, code)), qx::ScriptExhausted)
           << id << " " << code;
 }
 
 TEST_F(Shell, ACommandArrivingDuringAnotherIsIgnoredAndCloseStillEnds) {
-  P().Click(kBatteryButton);
-  P().ClickDuringCommand(kBbsButton);
-  P().ClickDuringCommand(kBatteryButton);
+  P().Click(tb::kBatteryButton);
+  P().ClickDuringCommand(tb::kBbsButton);
+  P().ClickDuringCommand(tb::kBatteryButton);
   P().Answer("0");
   P().Close();
   EXPECT_EQ(RunProgram(), 0);
@@ -104,19 +104,19 @@ TEST_F(Shell, ACommandArrivingDuringAnotherIsIgnoredAndCloseStillEnds) {
   EXPECT_EQ(std::count(t.begin(), t.end(), "ignored 1004"), 1);
   EXPECT_EQ(std::count(t.begin(), t.end(), "ignored 1002"), 1);
   EXPECT_EQ(CountLines("Tests started..."), 1);
-  EXPECT_EQ(CountLines(" 42 tests done,  0 errors"), 1);
+  EXPECT_EQ(CountLines(tbtest::SummaryLine(1)), 1);
   EXPECT_TRUE(LogFrom("BBS modulus bitlenght:  128").empty());
   EXPECT_TRUE(P().Closed());
   EXPECT_EQ(P().RemainingAnswers(), 0u);
 }
 
 TEST_F(Shell, TextTypedIntoTheLogStaysAndTheNextLineFollowsIt) {
-  P().Type(kLogPane, "typed by the user");
-  P().Click(kBbsButton);
+  P().Type(tb::kLogPane, "typed by the user");
+  P().Click(tb::kBbsButton);
   for (const char *answer : {"128", "y", "0"}) P().Answer(answer);
   tbtest::TempCwd cwd;
   EXPECT_EQ(RunProgram(), 0);
-  std::vector<std::string> lines = tbtest::SplitLog(P().ControlTextOf(kLogPane));
+  std::vector<std::string> lines = tbtest::SplitLog(P().ControlTextOf(tb::kLogPane));
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "typed by the user");
   EXPECT_EQ(lines[1], "BBS modulus bitlenght:  128");

@@ -28,7 +28,7 @@ bool EndsWith(const std::string &text, const std::string &end) {
 }
 
 TEST(TestbenchGui, WindowControlsAndPixelsFollowTheDialogUnits) {
-  Program program(TestbenchMain);
+  Program program(tb::TestbenchMain);
   ASSERT_TRUE(program.WaitForMainDialog());
   const qx::wxtest::WindowInfo dialog = program.MainDialog();
   EXPECT_EQ(dialog.title, "QUORIX - Testbench V1.03");
@@ -41,7 +41,7 @@ TEST(TestbenchGui, WindowControlsAndPixelsFollowTheDialogUnits) {
   EXPECT_EQ(dialog.frame.x, outer.x);  // not centred: placed at (151, 114) from the screen's corner
   EXPECT_EQ(dialog.frame.y, outer.y);
 
-  const qx::DialogLayout layout = TestbenchDialogLayout();
+  const qx::DialogLayout layout = tb::TestbenchDialogLayout();
   std::vector<int> ids;
   for (const qx::ControlLayout &c : layout.controls) ids.push_back(c.id);
   EXPECT_EQ(program.ControlIds(), ids);
@@ -59,11 +59,11 @@ TEST(TestbenchGui, WindowControlsAndPixelsFollowTheDialogUnits) {
     }
     if (c.kind == qx::ControlKind::Button) EXPECT_EQ(info.text, c.text);
   }
-  const qx::wxtest::ControlInfo log = program.Control(kLogPane);
+  const qx::wxtest::ControlInfo log = program.Control(tb::kLogPane);
   // (GTK's multi-line edit brings its own scroll bars; the harness has no word for them.)
   for (const char *style : {"multiline", "dontwrap", "sunken"}) EXPECT_TRUE(log.HasStyle(style)) << style;
   EXPECT_FALSE(log.HasStyle("readonly"));
-  EXPECT_TRUE(program.WaitForText(kLogPane, [](const std::string &t) {
+  EXPECT_TRUE(program.WaitForText(tb::kLogPane, [](const std::string &t) {
     return t == "\r\nTestprogram for QUORIX.dll\r\nLarge Operand Arithmetic and Ciphers library\r\n" +
                     std::string(40, '-') + "\r\nVersion of loaded QUORIX.dll: 1.03";
   }));
@@ -97,7 +97,7 @@ TEST(TestbenchGui, WindowControlsAndPixelsFollowTheDialogUnits) {
   // The log pane's empty lower part is the edit's own background.
   EXPECT_NE(pixel(100, 165), background);
   // The buttons and labels draw over the background inside their rectangles.
-  for (int id : {kBatteryLabel, kBatteryButton, kFileLabel, kBbsButton, kRsaButton}) {
+  for (int id : {tb::kBatteryLabel, tb::kBatteryButton, tb::kFileLabel, tb::kBbsButton, tb::kRsaButton}) {
     Rect r = program.Control(id).rect;
     int differing = 0;
     for (int y = r.y; y < r.y + r.h; ++y)
@@ -111,28 +111,28 @@ TEST(TestbenchGui, WindowControlsAndPixelsFollowTheDialogUnits) {
 
 TEST(TestbenchGui, ABatteryAndAFileRunAndTheCloseBoxEndsTheProgram) {
   tbtest::TempCwd cwd;
-  Program program(TestbenchMain);
+  Program program(tb::TestbenchMain);
   ASSERT_TRUE(program.WaitForMainDialog());
-  ASSERT_TRUE(program.WaitForText(kLogPane, [](const std::string &t) { return EndsWith(t, "1.03"); }));
+  ASSERT_TRUE(program.WaitForText(tb::kLogPane, [](const std::string &t) { return EndsWith(t, "1.03"); }));
   ASSERT_TRUE(program.SaveScreenshot(Shot("testbench_before_runs.png")));
-  ASSERT_TRUE(program.Click(kBatteryButton));
+  ASSERT_TRUE(program.Click(tb::kBatteryButton));
   auto box = program.AnswerNextBox(BoxAction::Ok, "0");
   ASSERT_TRUE(box.has_value());
   EXPECT_EQ(box->window.title, "QUORIX - Testbench V1.03");
   EXPECT_EQ(box->text, "For how long do you want to perform tests (in minutes):");
   EXPECT_EQ(box->edit_text, "1");
   EXPECT_TRUE(program.WaitForText(
-      kLogPane, [](const std::string &t) { return EndsWith(t, "\r\n---------------------------"); }, Ms(60000)));
+      tb::kLogPane, [](const std::string &t) { return EndsWith(t, "\r\n---------------------------"); }, Ms(60000)));
   ASSERT_TRUE(program.WaitForIdle());
-  std::vector<std::string> lines = tbtest::SplitLog(program.Control(kLogPane).text);
+  std::vector<std::string> lines = tbtest::SplitLog(program.Control(tb::kLogPane).text);
   ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[lines.size() - 3], " 42 tests done,  0 errors");
+  EXPECT_EQ(lines[lines.size() - 3], tbtest::SummaryLine(1));
   EXPECT_EQ(lines[lines.size() - 2], "GlobalError: 0");
   EXPECT_FALSE(program.PointerIsBusy());
 
-  ASSERT_TRUE(program.Click(kBbsButton));
+  ASSERT_TRUE(program.Click(tb::kBbsButton));
   for (const char *answer : {"128", "y", "2"}) ASSERT_TRUE(program.AnswerNextBox(BoxAction::Ok, answer).has_value());
-  EXPECT_TRUE(program.WaitForText(kLogPane, [](const std::string &t) {
+  EXPECT_TRUE(program.WaitForText(tb::kLogPane, [](const std::string &t) {
     return EndsWith(t, "\r\nData was generated...\r\n---------------------------");
   }));
   ASSERT_TRUE(program.WaitForIdle());
@@ -146,7 +146,7 @@ TEST(TestbenchGui, ABatteryAndAFileRunAndTheCloseBoxEndsTheProgram) {
     after.LoadFile(Shot("testbench_after_runs.png"), wxBITMAP_TYPE_PNG);
   }));
   ASSERT_TRUE(before.IsOk() && after.IsOk());
-  Rect pane = program.Control(kLogPane).rect;
+  Rect pane = program.Control(tb::kLogPane).rect;
   int changed = 0;
   for (int y = pane.y; y < pane.y + pane.h; ++y)
     for (int x = pane.x; x < pane.x + pane.w; ++x)
@@ -165,16 +165,16 @@ namespace {
 TEST(TestbenchGui, ClosingDuringABatteryEndsTheProgramAndFurtherClicksAreDropped) {
   EXPECT_EXIT(
       {
-        Program program(TestbenchMain);
+        Program program(tb::TestbenchMain);
         if (!program.WaitForMainDialog()) std::exit(3);
-        program.Click(kBatteryButton);
+        program.Click(tb::kBatteryButton);
         if (!program.AnswerNextBox(BoxAction::Ok, "1")) std::exit(4);
-        if (!program.WaitForText(kLogPane, [](const std::string &t) {
+        if (!program.WaitForText(tb::kLogPane, [](const std::string &t) {
               return EndsWith(t, "\r\nContinuous tests running..");
             }))
           std::exit(5);
         // A click while the battery runs is dropped, and opens no second prompt.
-        if (program.Click(kBbsButton)) std::exit(6);
+        if (program.Click(tb::kBbsButton)) std::exit(6);
         if (program.WaitForBox(Ms(300))) std::exit(7);
         program.CloseMainDialog();
         program.WaitForExit(Ms(10000));

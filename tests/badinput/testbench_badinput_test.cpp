@@ -21,6 +21,7 @@
 #include "scripted_platform.h"
 #include "services.h"
 #include "testbench.h"
+#include "../../testbench/tests/summary_line.h"
 
 namespace {
 
@@ -81,12 +82,12 @@ std::string RunTestbench(int button, const std::vector<std::string> &answers, Ob
   p.Click(button);
   for (const std::string &a : answers) p.Answer(a);
   // The follow-up runs after the command under test has ended.
-  p.Click(kBbsButton);
+  p.Click(tb::kBbsButton);
   for (const char *a : {"64", "y", "1"}) p.Answer(a);
-  const int result = TestbenchMain();
+  const int result = tb::TestbenchMain();
   if (result != 0) Problem(problems, "TestbenchMain returned " + std::to_string(result));
 
-  std::vector<std::string> lines = Lines(p.ControlTextOf(kLogPane));
+  std::vector<std::string> lines = Lines(p.ControlTextOf(tb::kLogPane));
   size_t follow_at = lines.size();
   for (size_t i = 0; i < lines.size(); ++i)
     if (lines[i] == "BBS modulus bitlenght:  64") follow_at = i;
@@ -122,8 +123,8 @@ TEST(TestbenchBadInput, BatteryDurationThatIsNoNumberRunsOneCycle) {
     if (Huge(bad)) continue;
     ExpectClean("duration = " + bad.label, [&] {
       Observed seen;
-      std::string problems = RunTestbench(kBatteryButton, {bad.text}, seen);
-      if (!Has(seen.command, " 42 tests done,  0 errors") || seen.command.empty() || seen.command.back() != kDashes)
+      std::string problems = RunTestbench(tb::kBatteryButton, {bad.text}, seen);
+      if (!Has(seen.command, tbtest::SummaryLine(1)) || seen.command.empty() || seen.command.back() != kDashes)
         Problem(problems, "not one clean cycle:\n" + Dump(seen.command));
       return problems;
     });
@@ -134,7 +135,7 @@ TEST(TestbenchBadInput, BbsBitLengthTheLibraryRefusesIsLoggedAndWritesNothing) {
   for (const BadAnswer &bad : BadAnswers()) {
     ExpectClean("BBS bit length = " + bad.label, [&] {
       Observed seen;
-      std::string problems = RunTestbench(kBbsButton, {bad.text, "y", "1"}, seen);
+      std::string problems = RunTestbench(tb::kBbsButton, {bad.text, "y", "1"}, seen);
       const std::string bits_line = "BBS modulus bitlenght: " + qx::NumberToText(qx::TextToInt32(bad.text.substr(0, 255)));
       if (seen.command.empty() || seen.command.front() != bits_line) Problem(problems, "no line " + bits_line);
       // The refused set-up gives no bytes: the log says so, and nothing is claimed beyond it.
@@ -150,7 +151,7 @@ TEST(TestbenchBadInput, BbsSwitchAnswersOtherThanYStillWriteTheFile) {
   for (const BadAnswer &bad : BadAnswers()) {
     ExpectClean("BBS switch = " + bad.label, [&] {
       Observed seen;
-      std::string problems = RunTestbench(kBbsButton, {"64", bad.text, "1"}, seen);
+      std::string problems = RunTestbench(tb::kBbsButton, {"64", bad.text, "1"}, seen);
       if (!Has(seen.command, "Data was generated...") || Has(seen.command, "Length of h <> ChunkLen!!"))
         Problem(problems, "not a clean run:\n" + Dump(seen.command));
       return problems;
@@ -159,16 +160,16 @@ TEST(TestbenchBadInput, BbsSwitchAnswersOtherThanYStillWriteTheFile) {
 }
 
 TEST(TestbenchBadInput, KbyteCountThatIsNoNumberWritesNoChunk) {
-  for (int button : {kBbsButton, kRsaButton}) {
+  for (int button : {tb::kBbsButton, tb::kRsaButton}) {
     for (const BadAnswer &bad : BadAnswers()) {
       if (Huge(bad)) continue;
-      ExpectClean(std::string(button == kBbsButton ? "BBS" : "RSA") + " count = " + bad.label, [&] {
+      ExpectClean(std::string(button == tb::kBbsButton ? "BBS" : "RSA") + " count = " + bad.label, [&] {
         Observed seen;
-        std::vector<std::string> answers = button == kBbsButton ? std::vector<std::string>{"64", "y", bad.text}
+        std::vector<std::string> answers = button == tb::kBbsButton ? std::vector<std::string>{"64", "y", bad.text}
                                                                 : std::vector<std::string>{"64", bad.text};
         std::string problems = RunTestbench(button, answers, seen);
         if (!Has(seen.command, "Data was generated...")) Problem(problems, "no end line:\n" + Dump(seen.command));
-        if (button == kRsaButton && seen.rsa_size > 0) Problem(problems, "RSA.txt has bytes");
+        if (button == tb::kRsaButton && seen.rsa_size > 0) Problem(problems, "RSA.txt has bytes");
         return problems;
       });
     }
@@ -181,7 +182,7 @@ TEST(TestbenchBadInput, RsaBitLengthTheLibraryRefusesEndsPromptlyWithoutData) {
   for (const BadAnswer &bad : BadAnswers()) {
     ExpectClean("RSA bit length = " + bad.label, [&] {
       Observed seen;
-      std::string problems = RunTestbench(kRsaButton, {bad.text, "1"}, seen);
+      std::string problems = RunTestbench(tb::kRsaButton, {bad.text, "1"}, seen);
       if (Has(seen.command, "Data was generated...")) Problem(problems, "data claimed without a key");
       if (seen.rsa_size > 0) Problem(problems, "RSA.txt has " + std::to_string(seen.rsa_size) + " bytes");
       if (seen.command.empty() || seen.command.back() != kDashes) Problem(problems, "no end line:\n" + Dump(seen.command));
@@ -198,7 +199,7 @@ TEST(TestbenchBadInput, BatteryLongerThanADayEndsOnceItsTimeHasPassed) {
     Observed seen;
     int readings = 0;
     double now = 36000.0;
-    std::string problems = RunTestbench(kBatteryButton, {"1500"}, seen, [&](qx::ScriptedPlatform &p) {
+    std::string problems = RunTestbench(tb::kBatteryButton, {"1500"}, seen, [&](qx::ScriptedPlatform &p) {
       p.SetClockFunction([&] {
         if (++readings > 40) throw std::runtime_error("clock read 40 times: the battery did not end after 1500 minutes");
         double reading = now;
@@ -207,8 +208,8 @@ TEST(TestbenchBadInput, BatteryLongerThanADayEndsOnceItsTimeHasPassed) {
         return reading;
       });
     });
-    if (!Has(seen.command, qx::NumberToText(5 + 37 * 3) + " tests done,  0 errors") &&
-        !Has(seen.command, qx::NumberToText(5 + 37 * 4) + " tests done,  0 errors"))
+    if (!Has(seen.command, tbtest::SummaryLine(3)) &&
+        !Has(seen.command, tbtest::SummaryLine(4)))
       Problem(problems, "not three or four cycles:\n" + Dump(seen.command));
     return problems;
   });

@@ -14,6 +14,7 @@
 #include "scripted_platform.h"
 #include "services.h"
 #include "testbench.h"
+#include "../../testbench/tests/summary_line.h"
 
 #ifndef QX_SOAK_CYCLES
 #define QX_SOAK_CYCLES 5000
@@ -65,10 +66,10 @@ std::string RunBattery(int cycles) {
   p.SetClockFunction([&now] { return now += 1.0; });
   char minutes[64];
   std::snprintf(minutes, sizeof minutes, "%.17g", (cycles - 0.5) / 60.0);
-  p.Click(kBatteryButton);
+  p.Click(tb::kBatteryButton);
   p.Answer(minutes);
-  EXPECT_EQ(TestbenchMain(), 0);
-  const std::string log = p.ControlTextOf(kLogPane);
+  EXPECT_EQ(tb::TestbenchMain(), 0);
+  const std::string log = p.ControlTextOf(tb::kLogPane);
   qx::SetCurrentPlatform(nullptr);
   // The summary is the third line from the end: tests done, GlobalError, dashes.
   size_t end = log.rfind("\r\nGlobalError:");
@@ -86,14 +87,14 @@ TEST(BatterySoak, ThousandsOfCyclesWithoutErrorsAndWithFlatMemory) {
   const int cycles = Cycles();
   // A warm-up battery fills the library's registers and the allocators' pools first.
   const int warm_up = std::max(1, cycles / 10);
-  EXPECT_EQ(RunBattery(warm_up), qx::NumberToText(5 + 37.0 * warm_up) + " tests done,  0 errors");
+  EXPECT_EQ(RunBattery(warm_up), tbtest::SummaryLine(warm_up));
   const long before = ResidentKiB();
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(RunBattery(cycles), qx::NumberToText(5 + 37.0 * cycles) + " tests done,  0 errors");
+  EXPECT_EQ(RunBattery(cycles), tbtest::SummaryLine(cycles));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const long after = ResidentKiB();
-  std::printf("soak: %d cycles (%d checks) in %.1f s; resident memory %ld KiB before, %ld KiB after\n", cycles,
-              5 + 37 * cycles, seconds, before, after);
+  std::printf("soak: %d cycles (%lld checks) in %.1f s; resident memory %ld KiB before, %ld KiB after\n", cycles,
+              static_cast<long long>(tb::TestsDone(cycles)), seconds, before, after);
   RecordProperty("cycles", cycles);
   RecordProperty("resident_kib_before", static_cast<int>(before));
   RecordProperty("resident_kib_after", static_cast<int>(after));

@@ -28,7 +28,7 @@ int main(int argc, char **argv) {
   std::string program = argv[1];
   int (*entry)() = nullptr;
   if (program == "testbench")
-    entry = TestbenchMain;
+    entry = tb::TestbenchMain;
   else if (program == "workbench")
     entry = wb::WorkbenchMain;
   else
