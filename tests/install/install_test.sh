@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary tree and checks it from outside the source tree.
+#   install_test.sh consumers BUILD_DIR SOURCE_DIR
+#     a C program built through pkg-config and one through find_package(Quorix) link the installed
+#     library and multiply two known numbers; both run from a copy of the prefix moved elsewhere.
+# The install goes through DESTDIR with a prefix other than the build's, and the tree is then
+# moved again, so the relocatable files (quorix.pc, the CMake package, the run paths) are what
+# finds the library.
+set -euo pipefail
+mode="$1"
+build="$(cd "$2" && pwd)"
+source="$(cd "$3" && pwd)"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/qx-install-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+DESTDIR="$work/stage" cmake --install "$build" --prefix /opt/quorix >"$work/install.log"
+[ -f "$work/stage/opt/quorix/include/quorix.h" ] || fail "quorix.h not installed under DESTDIR and the prefix"
+mv "$work/stage/opt/quorix" "$work/prefix"
+prefix="$work/prefix"
+libdir="$(dirname "$(find "$prefix" -name 'libquorix.so.1' -print -quit)")"
+[ -n "$libdir" ] && [ -d "$libdir" ] || fail "libquorix.so.1 not installed"
+
+# The library: the full version with its SONAME link and the development link.
+real="$(basename "$(readlink -f "$libdir/libquorix.so")")"
+[[ "$real" =~ ^libquorix\.so\.1\.[0-9]+\.[0-9]+$ ]] || fail "libquorix.so points at $real"
+[ "$(readlink "$libdir/libquorix.so.1")" = "$real" ] || fail "libquorix.so.1 does not point at $real"
+soname="$(readelf -d "$libdir/$real" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')"
+[ "$soname" = "libquorix.so.1" ] || fail "SONAME is '$soname'"
+
+case "$mode" in
+consumers)
+  a=170141183460469231731687303715884105727      # 2^127 - 1
+  b=618970019642690137449562111                  # 2^89 - 1
+  expected="$(printf 'version 103\n%s' "$(python3 -c "print($a * $b)")")"
+  mkdir "$work/src"
+  cp "$source/tests/install/consumer.c" "$source/tests/install/consumer/CMakeLists.txt" "$work/src/"
+  cd "$work/src"
+
+  # pkg-config: the flags it gives, and the library's folder as the run path.
+  export PKG_CONFIG_PATH="$libdir/pkgconfig"
+  [ "$(pkg-config --modversion quorix)" = "$(sed -n 's/^project(quorix VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")" ] \
+    || fail "pkg-config gives version $(pkg-config --modversion quorix)"
+  cc -o consumer_pc consumer.c $(pkg-config --cflags --libs quorix) \
+    -Wl,-rpath,"$(pkg-config --variable=libdir quorix)"
+  got="$(./consumer_pc "$a" "$b")" || fail "the pkg-config consumer failed"
+  [ "$got" = "$expected" ] || fail "the pkg-config consumer printed '$got'"
+
+  # find_package(Quorix): the imported target Quorix::quorix.
+  cmake -S . -B cmake-build -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$work/consumer-configure.log" \
+    || { cat "$work/consumer-configure.log"; fail "find_package(Quorix) failed"; }
+  cmake --build cmake-build >"$work/consumer-build.log" || { cat "$work/consumer-build.log"; fail "the CMake consumer did not build"; }
+  got="$(./cmake-build/consumer "$a" "$b")" || fail "the CMake consumer failed"
+  [ "$got" = "$expected" ] || fail "the CMake consumer printed '$got'"
+  echo "both consumers printed the product of 2^127-1 and 2^89-1"
+  ;;
+*)
+  fail "unknown mode $mode"
+  ;;
+esac
