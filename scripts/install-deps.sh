@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build and the tests need; does nothing when all are present.
+# Installs the Debian 12 packages the build and the tests need, and any packages named as arguments
+# (scripts/package-check.sh adds lintian); does nothing when all are present.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libgmp-dev nettle-dev libflint-dev
           libwxgtk3.2-dev googletest libgtest-dev libbenchmark-dev xvfb xauth fonts-dejavu-core
-          x11-apps imagemagick clang libclang-rt-14-dev python3 python3-cryptography)
+          x11-apps imagemagick clang libclang-rt-14-dev python3 python3-cryptography
+          file desktop-file-utils "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

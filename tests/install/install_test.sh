@@ -3,6 +3,10 @@
 #   install_test.sh consumers BUILD_DIR SOURCE_DIR
 #     a C program built through pkg-config and one through find_package(Quorix) link the installed
 #     library and multiply two known numbers; both run from a copy of the prefix moved elsewhere.
+#   install_test.sh programs BUILD_DIR SOURCE_DIR WEBSITE_ADDRESS
+#     the installed programs find the installed library through their run path (a RUNPATH, so
+#     LD_LIBRARY_PATH still comes first); quorix-script runs one battery cycle with no display, and
+#     its workbench opens WEBSITE_ADDRESS, the installed reference page.
 # The install goes through DESTDIR with a prefix other than the build's, and the tree is then
 # moved again, so the relocatable files (quorix.pc, the CMake package, the run paths) are what
 # finds the library.
@@ -54,6 +58,33 @@ consumers)
   got="$(./cmake-build/consumer "$a" "$b")" || fail "the CMake consumer failed"
   [ "$got" = "$expected" ] || fail "the CMake consumer printed '$got'"
   echo "both consumers printed the product of 2^127-1 and 2^89-1"
+  ;;
+programs)
+  address="$4"
+  bin="$prefix/bin"
+  for program in quorix-script quorix-testbench quorix-workbench; do
+    [ -x "$bin/$program" ] || continue
+    dynamic="$(readelf -d "$bin/$program")"
+    ! grep -q '(RPATH)' <<<"$dynamic" || fail "$program has an RPATH, which LD_LIBRARY_PATH cannot override"
+    runpath="$(sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p' <<<"$dynamic")"
+    [[ "$runpath" == '$ORIGIN/'* ]] || fail "$program has the run path '$runpath'"
+    found="$(env -u LD_LIBRARY_PATH ldd "$bin/$program" | sed -n 's/.*libquorix\.so\.1 => \([^ ]*\).*/\1/p')"
+    [ "$(readlink -f "$found")" = "$(readlink -f "$libdir/libquorix.so.1")" ] || fail "$program loads '$found'"
+    mkdir -p "$work/other"
+    cp "$libdir/$real" "$work/other/libquorix.so.1"
+    found="$(LD_LIBRARY_PATH="$work/other" ldd "$bin/$program" | sed -n 's/.*libquorix\.so\.1 => \([^ ]*\).*/\1/p')"
+    [ "$found" = "$work/other/libquorix.so.1" ] || fail "LD_LIBRARY_PATH does not come first for $program: '$found'"
+  done
+  cd "$work"
+  out="$(env -u DISPLAY -u LD_LIBRARY_PATH "$bin/quorix-script" testbench "$source/tools/qxscript/examples/testbench_battery.qxs")" \
+    || fail "the installed quorix-script battery failed"
+  grep -q ' 0 errors' <<<"$out" || fail "the installed quorix-script battery counted errors"
+  printf 'click 1024\nclose\n' >website.qxs
+  out="$(env -u DISPLAY "$bin/quorix-script" workbench website.qxs)" || fail "the installed quorix-script workbench failed"
+  grep -qxF "open \"$address\"" <<<"$out" || fail "the installed workbench does not open $address: $(grep '^open' <<<"$out")"
+  [ -f "$prefix/share/doc/quorix/reference.html" ] || fail "reference.html not installed"
+  grep -q 'id="QX_ADD"' "$prefix/share/doc/quorix/reference.html" || fail "reference.html has no QX_ADD"
+  echo "the installed programs load the installed library, and LD_LIBRARY_PATH overrides it"
   ;;
 *)
   fail "unknown mode $mode"
