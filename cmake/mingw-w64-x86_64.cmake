@@ -1,0 +1,24 @@
+# Cross-compiling for 64-bit Windows with Debian's mingw-w64 compilers (POSIX thread model, which
+# std::thread needs). The dependencies' prefix (scripts/windows.sh) goes in CMAKE_PREFIX_PATH or
+# QX_WINDOWS_PREFIX; programs built here run on Linux under Wine (CMAKE_CROSSCOMPILING_EMULATOR).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(QX_MINGW_HOST x86_64-w64-mingw32)
+
+find_program(CMAKE_C_COMPILER NAMES ${QX_MINGW_HOST}-gcc-posix ${QX_MINGW_HOST}-gcc REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${QX_MINGW_HOST}-g++-posix ${QX_MINGW_HOST}-g++ REQUIRED)
+find_program(CMAKE_RC_COMPILER NAMES ${QX_MINGW_HOST}-windres REQUIRED)
+
+if(DEFINED ENV{QX_WINDOWS_PREFIX})
+  list(APPEND CMAKE_PREFIX_PATH $ENV{QX_WINDOWS_PREFIX})
+endif()
+set(CMAKE_FIND_ROOT_PATH /usr/${QX_MINGW_HOST} ${CMAKE_PREFIX_PATH})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+find_program(QX_WINE NAMES wine)
+if(QX_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QX_WINE})
+endif()
