@@ -1,7 +1,14 @@
 // core.cpp  Registers, conversions between bytes and numbers, the random source, the global error.
 #include "core.h"
 
+#ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <bcrypt.h>
+#else
 #include <sys/random.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -91,6 +98,15 @@ void CheckBits(double bits) {
 
 void RandomBytes(void *out, size_t n) {
   unsigned char *p = static_cast<unsigned char *>(out);
+#ifdef _WIN32
+  // The system's preferred generator, in pieces that fit its 32-bit length.
+  while (n > 0) {
+    const ULONG part = static_cast<ULONG>(std::min<size_t>(n, 1u << 30));
+    if (BCryptGenRandom(nullptr, p, part, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) Fail(QX_ERR_INTERNAL);
+    p += part;
+    n -= part;
+  }
+#else
   while (n > 0) {
     ssize_t got = getrandom(p, n, 0);
     if (got < 0) {
@@ -100,6 +116,7 @@ void RandomBytes(void *out, size_t n) {
     p += got;
     n -= static_cast<size_t>(got);
   }
+#endif
 }
 
 mpz_class RandomBits(int64_t bits) {

@@ -23,7 +23,8 @@ const InteropVector kRfc3526[] = {
 bool IsPrime(const mpz_class &n) {
   if (mpz_sizeinbase(n.get_mpz_t(), 2) <= 40) {  // small: by trial division, independently
     if (n < 2) return false;
-    for (unsigned long f = 2; f * f <= n; ++f) {
+    const mpz_class root = sqrt(n);  // f * f would overflow a 32-bit unsigned long (Windows)
+    for (unsigned long f = 2; f <= root; ++f) {
       if (mpz_divisible_ui_p(n.get_mpz_t(), f)) return false;
     }
     return true;

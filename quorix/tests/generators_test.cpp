@@ -112,7 +112,7 @@ TEST(RandomBitGenerators, MatchThePlainReferenceOnFreshSetUps) {
     int32_t b = bits;
     ASSERT_EQ(qx::Call(QX_INITBBS, b, 2, 1, 2), 0);
     const mpz_class n = GetNum(1), x = GetNum(2);
-    const int k = static_cast<int>(mpz_sizeinbase(mpz_class(mpz_sizeinbase(n.get_mpz_t(), 2) - 1).get_mpz_t(), 2)) - 1;
+    const int k = static_cast<int>(mpz_sizeinbase(mpz_class(static_cast<unsigned long>(mpz_sizeinbase(n.get_mpz_t(), 2) - 1)).get_mpz_t(), 2)) - 1;
     for (int32_t multibit : {0, 1}) {
       int32_t count = 301;
       ASSERT_EQ(Bbs(count, multibit), 0);

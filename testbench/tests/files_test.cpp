@@ -116,6 +116,7 @@ TEST_F(Files, AFileThatCannotBeWrittenIsReportedNotClaimed) {
   EXPECT_EQ(CountLines("Data was generated..."), 0);
   EXPECT_TRUE(fs::is_directory("BBS.txt/inside"));
 
+#ifndef _WIN32  // Windows does not remove a directory that is a process's current directory
   // A current directory that has gone: nothing can be created in it.
   FreshPlatform();
   fs::path gone = fs::current_path() / "gone";
@@ -126,14 +127,20 @@ TEST_F(Files, AFileThatCannotBeWrittenIsReportedNotClaimed) {
   EXPECT_EQ(CountLines("Could not write RSA.txt"), 1);
   EXPECT_EQ(CountLines("Data was generated..."), 0);
   fs::current_path(cwd_.Dir());
+#endif
 }
 
 TEST_F(Files, PathLineAtTheRootHasOneSeparator) {
   fs::current_path("/");
-  ASSERT_FALSE(fs::exists("/BBS.txt"));  // a count of 0 deletes it: never run where one exists
+#ifdef _WIN32
+  const std::string at_root = fs::current_path().root_name().string() + "\\BBS.txt";  // C:\BBS.txt
+#else
+  const std::string at_root = "/BBS.txt";
+#endif
+  ASSERT_FALSE(fs::exists(at_root));  // a count of 0 deletes it: never run where one exists
   RunFile(tb::kBbsButton, {"128", "y", "0"});
   fs::current_path(cwd_.Dir());
-  EXPECT_EQ(CountLines("/BBS.txt"), 1);
+  EXPECT_EQ(CountLines(at_root), 1);
 }
 
 TEST_F(Files, RsaRunEndsWithoutDataWhenTheKeyIsRefused) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -110,9 +111,20 @@ inline std::vector<std::string> BatteryLines(const std::string &summary, const s
 class TempCwd {
  public:
   TempCwd() {
+#ifdef _WIN32
+    // No mkdtemp: a new directory of a random name in the temporary folder.
+    std::random_device seed;
+    for (int tries = 0; dir_.empty(); ++tries) {
+      if (tries == 100) throw std::runtime_error("no temporary directory");
+      std::filesystem::path candidate =
+          std::filesystem::temp_directory_path() / ("testbench-files-" + std::to_string(seed()));
+      if (std::filesystem::create_directory(candidate)) dir_ = candidate;
+    }
+#else
     char tmpl[] = "/tmp/testbench-files-XXXXXX";
     if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
     dir_ = tmpl;
+#endif
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
   }

@@ -1,6 +1,6 @@
 # Runs qxscript once and checks its exit code and what it wrote.
-# -DTOOL= -DPROGRAM= -DSCRIPT= -DCODE= [-DOUT=substring;...] [-DERR=substring;...] -P check_run.cmake
-execute_process(COMMAND ${TOOL} ${PROGRAM} ${SCRIPT}
+# [-DEMULATOR=program running TOOL] -DTOOL= -DPROGRAM= -DSCRIPT= -DCODE= [-DOUT=substring;...] [-DERR=substring;...] -P check_run.cmake
+execute_process(COMMAND ${EMULATOR} ${TOOL} ${PROGRAM} ${SCRIPT}
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
 if(NOT code STREQUAL CODE)
   message(FATAL_ERROR "exit code ${code}, expected ${CODE}\nstdout:\n${out}\nstderr:\n${err}")
