@@ -29,16 +29,30 @@ long BorderOf(uint32_t style) {
   return wxBORDER_NONE;
 }
 
+#ifdef __WXGTK__
 // Characters between display breaks in a wrapping edit: one row of digits (the long unbroken
-// texts are numbers), so that GTK never has to break a long word itself.
+// texts are numbers), so that GTK never has to break a long word itself. A Windows edit control
+// wraps long words at once and gets no breaks.
 std::size_t DisplayWidth(wxTextCtrl *edit, int width_px) {
   const int digit = std::max(1, edit->GetTextExtent("0").GetWidth());
   // Less the vertical scroll bar and the text view's margins.
   return static_cast<std::size_t>(std::max(1, (width_px - 24) / digit));
 }
+#endif
 
 }  // namespace
 
+#ifdef __WXMSW__
+// Windows draws a label's edges itself: a sunken edge of two pixels (client edge) or one (static
+// edge), with the client area inside them.
+LabelFrame::LabelFrame(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, int edge)
+    : wxWindow(parent, id, pos, size,
+               (edge >= 2 ? wxBORDER_SUNKEN : edge == 1 ? wxBORDER_STATIC : wxBORDER_NONE) |
+                   wxFULL_REPAINT_ON_RESIZE),
+      edge_(edge) {}
+
+wxRect LabelFrame::TextArea() const { return wxRect(wxPoint(0, 0), GetClientSize()); }
+#else
 LabelFrame::LabelFrame(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, int edge)
     : wxWindow(parent, id, pos, size, wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE), edge_(edge) {
   Bind(wxEVT_PAINT, [this](wxPaintEvent &) {
@@ -67,6 +81,7 @@ wxRect LabelFrame::TextArea() const {
   return wxRect(edge_, edge_, std::max(0, size.GetWidth() - 2 * edge_),
                 std::max(0, size.GetHeight() - 2 * edge_));
 }
+#endif
 
 wxFont DialogFont(const std::string &face, int points) {
   if (!face.empty() && wxFontEnumerator::IsValidFacename(face))
@@ -102,7 +117,9 @@ MainDialog::MainDialog(const DialogLayout &layout, Events events)
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent &) { events_.close(); });
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &event) {
     if (event.GetKeyCode() == WXK_ESCAPE) return;
+#ifdef __WXGTK__
     if (event.GetModifiers() == wxMOD_ALT && PressMnemonic(event.GetKeyCode())) return;
+#endif
     event.Skip();
   });
 }
@@ -167,8 +184,10 @@ void MainDialog::Build(const ControlLayout &layout) {
   const wxFont font = (style & kSystemFont) ? SystemFont() : font_;
   control.window->SetFont(font);
   if (control.label) control.label->SetFont(font);
+#ifdef __WXGTK__
   if (control.edit && (style & kMultiline) && !(style & kNoWordWrap))
     control.display_width = DisplayWidth(control.edit, size.GetWidth());
+#endif
   order_.push_back(layout.id);
   controls_[layout.id] = control;
   if (layout.kind == ControlKind::Label || layout.kind == ControlKind::Edit) SetText(layout.id, layout.text);

@@ -26,7 +26,7 @@ wxFont DialogFont(const std::string &face, int points);
 wxFont SystemFont();
 
 // The frame of a label: holds the text, draws the label's edge (GTK's own borders look like
-// buttons), never takes the focus.
+// buttons; on Windows the native edges), never takes the focus.
 class LabelFrame : public wxWindow {
  public:
   LabelFrame(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, int edge);
@@ -80,7 +80,7 @@ class MainDialog : public wxDialog {
   void Build(const ControlLayout &layout);
   void PlaceLabelText(Control &control);
   // Alt+letter: the shown button whose caption marks that letter with '&' is clicked (GTK's own
-  // mnemonics do not reach the buttons of a wx dialog).
+  // mnemonics do not reach the buttons of a wx dialog; Windows' dialog manager handles them).
   bool PressMnemonic(int key);
   void OnText(wxCommandEvent &event);
   void OnListSelection(wxCommandEvent &event);
