@@ -168,7 +168,7 @@ build_wxwidgets() {
     --disable-html --disable-richtext --disable-aui --disable-ribbon --disable-propgrid --disable-stc \
     --disable-sockets --disable-webrequest --disable-svg --without-libtiff --without-liblzma \
     --without-zlib --without-libpng --without-libjpeg --without-expat --with-regex=builtin \
-    --disable-tests CC="$cc" CXX="$cxx"
+    --disable-debugreport --disable-tests CC="$cc" CXX="$cxx"
   make -j"$1" && make install
 }
 build_googletest() {
@@ -204,7 +204,9 @@ export PATH="$prefix/bin:$PATH"
 fetch_sources gmp nettle mpfr4 flint wxwidgets3.2 googletest
 # wxWidgets (the long one) builds beside the chain GMP -> Nettle, MPFR -> FLINT, each with half the jobs.
 half=$(( jobs > 1 ? jobs / 2 : 1 ))
-build_dep wxwidgets "$half" & wx_pid=$!
+wx_jobs=$half
+[[ -f $deps/done/gmp && -f $deps/done/nettle && -f $deps/done/mpfr && -f $deps/done/flint && -f $deps/done/googletest ]] && wx_jobs=$jobs
+build_dep wxwidgets "$wx_jobs" & wx_pid=$!
 chain_ok=1
 for d in gmp nettle mpfr flint googletest; do
   build_dep "$d" "$half" || { chain_ok=0; break; }
@@ -213,3 +215,131 @@ wait "$wx_pid" || die "wxWidgets did not build"
 ((chain_ok)) || die "a dependency did not build"
 say "dependencies ready in $deps ($((SECONDS - start_seconds)) s)"
 [[ $stage_only == deps ]] && exit 0
+
+# --- 3. the project -----------------------------------------------------------------------------
+gcc_runtime_dir="$(dirname "$($cxx -print-file-name=libstdc++-6.dll)")"
+pthread_dir="$(dirname "$($cxx -print-file-name=libwinpthread-1.dll)")"
+[[ -f $gcc_runtime_dir/libstdc++-6.dll && -f $pthread_dir/libwinpthread-1.dll ]] \
+  || die "the compiler's runtime DLLs are missing"
+say "configuring and building the project in $build"
+export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" QX_WINDOWS_PREFIX="$prefix"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
+  -DwxWidgets_CONFIG_EXECUTABLE="$prefix/bin/wx-config" -DQX_WEBSITE_ADDRESS="README.md" >"$deps/logs/project-configure.log" 2>&1 \
+  || { cat "$deps/logs/project-configure.log"; die "cmake configure failed"; }
+cmake --build "$build" -j"$jobs"
+
+# --- 4. the release -----------------------------------------------------------------------------
+dll_dirs=("$build/quorix" "$prefix/bin" "$prefix/lib" "$gcc_runtime_dir" "$pthread_dir")
+# The DLLs an image imports, found in our directories (the system's own DLLs are not ours to ship).
+imports() { $host-objdump -p "$1" | awk '/DLL Name:/{print $3}'; }
+find_dll() {
+  local d
+  for d in "${dll_dirs[@]}"; do [[ -f $d/$1 ]] && { echo "$d/$1"; return 0; }; done
+  return 1
+}
+say "putting the release into $out"
+rm -rf "$out" && mkdir -p "$out"
+cp "$build/testbench/testbench.exe" "$build/workbench/workbench.exe" "$out/"
+cp "$build/quorix/QUORIX.dll" "$build/quorix/QUORIX.lib" "$build/quorix/QUORIX.def" "$root/foundation/quorix.h" "$out/"
+cp "$root/README.md" "$out/"
+[[ -f $root/LICENSE ]] && cp "$root/LICENSE" "$out/"
+queue=("$out/testbench.exe" "$out/workbench.exe" "$out/QUORIX.dll")
+while ((${#queue[@]})); do
+  image=${queue[0]}; queue=("${queue[@]:1}")
+  for dll in $(imports "$image"); do
+    [[ -f $out/$dll ]] && continue
+    if path=$(find_dll "$dll"); then
+      cp "$path" "$out/$dll"
+      queue+=("$out/$dll")
+    fi
+  done
+done
+$host-strip --strip-unneeded "$out"/*.dll "$out"/*.exe
+version=$(sed -n 's/^project(quorix VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+zip_name="quorix-$version-windows-x86_64.zip"
+(cd "$out" && rm -f "$zip_name" && mkdir -p .zip/QUORIX && cp -- * .zip/QUORIX/ && cd .zip && zip -qr "../$zip_name" QUORIX && cd .. && rm -rf .zip)
+if command -v makensis >/dev/null; then
+  makensis -V2 -DVERSION="$version" -DSOURCE="$out" -DOUTFILE="$out/quorix-$version-windows-x86_64-setup.exe" \
+    "$root/cmake/windows-installer.nsi" >"$deps/logs/nsis.log" 2>&1 || { cat "$deps/logs/nsis.log"; die "makensis failed"; }
+fi
+ls -l "$out"
+
+# --- 5. tests under Wine -------------------------------------------------------------------------
+export WINEPREFIX="${QX_WINDOWS_WINEPREFIX:-$root/build-windows/wine}" WINEDEBUG=-all WINEARCH=win64
+export WINEDLLOVERRIDES="mscoree,mshtml="
+winpath() { local p; for p in "$@"; do printf 'Z:%s;' "${p//\//\\}"; done; }
+if [[ ! -f $WINEPREFIX/system.reg ]]; then
+  say "creating the Wine prefix $WINEPREFIX"
+  DISPLAY= wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+fi
+wineserver -p 60  # one server for all the runs below
+failures=()
+run_step() {  # NAME COMMAND...: runs a test step, remembers a failure
+  local name=$1; shift
+  say "test: $name"
+  if "$@"; then say "passed: $name"; else say "FAILED: $name"; failures+=("$name"); fi
+}
+
+# The test suites through ctest (the emulator is Wine; the DLLs come from WINEPATH).
+ctest_suites() {
+  WINEPATH="$(winpath "${dll_dirs[@]}")" DISPLAY= ctest --test-dir "$build" --output-on-failure \
+    -j"$jobs" --timeout 300
+}
+run_step "library and scripted program tests (ctest under Wine)" ctest_suites
+
+# The release runs on its own: nothing but its own folder on the DLL path.
+battery() {
+  local log="$build/battery-0.txt" code=0
+  (cd "$out" && DISPLAY= WINEPATH= timeout 900 wine ./testbench.exe --battery 0) >"$log" 2>&1 || code=$?
+  tail -n 5 "$log"
+  [[ $code -eq 0 ]] || { echo "exit code $code"; return 1; }
+  grep -q '^ 42 tests done,  0 errors' "$log" || { echo "no summary line \" 42 tests done,  0 errors\""; return 1; }
+}
+run_step "testbench.exe --battery 0" battery
+
+# The workbench's window: title, place and size in dialog units as Windows lays them out, a
+# screenshot, and a clean exit when it is closed.
+workbench_window() {
+  local transcript dialog title x y w h code=0
+  # The program's own dialog line from a scripted run ("dialog "TITLE" X,Y WxH").
+  transcript=$(printf 'close\n' >"$build/close.qxs" && cd "$build" && WINEPATH="$(winpath "${dll_dirs[@]}")" DISPLAY= \
+               wine tools/qxscript/qxscript.exe workbench close.qxs | tr -d '\r')
+  dialog=$(grep -m1 '^dialog "' <<<"$transcript") || { echo "no dialog line in the transcript"; return 1; }
+  title=$(sed 's/^dialog "\(.*\)" [0-9]*,[0-9]* [0-9]*x[0-9]*$/\1/' <<<"$dialog")
+  read -r x y w h < <(sed 's/.*" \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)$/\1 \2 \3 \4/' <<<"$dialog")
+  local xvfb_log="$build/xvfb.log" display_file="$build/xvfb.display"
+  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$display_file" 2>"$xvfb_log" & local xvfb=$!
+  local n=0; while [[ ! -s $display_file ]] && ((n++ < 100)); do sleep 0.1; done
+  export DISPLAY=":$(cat "$display_file")"
+  (cd "$out" && WINEPATH= exec wine ./workbench.exe) >"$build/workbench.log" 2>&1 & local program=$!
+  local check_code=0 check_log="$build/window_check.txt"
+  rm -f "$build/workbench-window.png"
+  # The checker measures, prints, holds the window open three seconds for the screenshot, closes it.
+  (cd "$build" && exec wine tests/windows/window_check.exe "$title" "$x" "$y" "$w" "$h" 90 3000) >"$check_log" 2>&1 &
+  local checker=$!
+  local m=0
+  while ((m++ < 1200)) && kill -0 "$checker" 2>/dev/null && ! grep -q '^size ' "$check_log"; do sleep 0.1; done
+  grep -q '^size ' "$check_log" && import -window root "$build/workbench-window.png"
+  wait "$checker" || check_code=$?
+  tr -d '\r' <"$check_log"
+  local waited=0
+  while kill -0 "$program" 2>/dev/null && ((waited++ < 300)); do sleep 0.1; done
+  if kill -0 "$program" 2>/dev/null; then echo "workbench.exe did not exit after WM_CLOSE"; kill "$program"; code=1; fi
+  wait "$program" || code=$?
+  kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null || true
+  unset DISPLAY
+  echo "window check exit code $check_code, workbench.exe exit code $code, screenshot $build/workbench-window.png"
+  [[ -f $build/workbench-window.png ]] || { echo "no screenshot"; return 1; }
+  [[ $check_code -eq 0 && $code -eq 0 ]]
+}
+run_step "workbench.exe window" workbench_window
+
+wineserver -k || true
+say "release: $out ($zip_name)"
+say "done in $((SECONDS - start_seconds)) s"
+if ((${#failures[@]})); then
+  printf 'windows.sh: failed: %s\n' "${failures[@]}" >&2
+  exit 1
+fi
