@@ -70,9 +70,7 @@ void TestbenchCallback(uint32_t message, uint32_t param) {
   }
 }
 
-void BuildTestbenchDialog() {
-  qx::Platform &platform = qx::CurrentPlatform();
-  platform.CreateMainDialog(TestbenchDialogLayout());
+void WriteBanner() {
   AppendLogLine("Testprogram for QUORIX.dll");
   AppendLogLine("Large Operand Arithmetic and Ciphers library");
   AppendLogLine(std::string(40, '-'));
@@ -83,6 +81,12 @@ void BuildTestbenchDialog() {
                         VersionText(kMinimumLibraryVersion),
                     kTestbenchTitle);
   }
+}
+
+void BuildTestbenchDialog() {
+  qx::Platform &platform = qx::CurrentPlatform();
+  platform.CreateMainDialog(TestbenchDialogLayout());
+  WriteBanner();
   // Every command goes through the platform's DeliverCommand, which drops a command that arrives
   // while another one runs.
   platform.RunMainDialog(TestbenchCallback);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform.h"
 
@@ -12,6 +13,9 @@ namespace tb {
 
 // The main dialog's caption, also the title of the battery's prompt and the default caption.
 inline constexpr const char *kTestbenchTitle = "QUORIX - Testbench V1.03";
+// The testbench's own version, as its title shows it.
+inline constexpr const char *kTestbenchVersion = "1.03";
+static_assert(std::string_view(kTestbenchTitle).ends_with(kTestbenchVersion));
 // The oldest library version the testbench expects, in hundredths.
 inline constexpr int32_t kMinimumLibraryVersion = 103;
 
@@ -30,6 +34,9 @@ int TestbenchMain();
 // Creates the main dialog, writes the banner, checks the library version and runs the dialog
 // until it is closed.
 void BuildTestbenchDialog();
+// The log's first lines: the banner and the loaded library's version, with the warning (a message
+// box) when the library is older than the testbench expects.
+void WriteBanner();
 // The main dialog as data: title, geometry and the control table.
 qx::DialogLayout TestbenchDialogLayout();
 // The main dialog's command handler: routes the three buttons.

@@ -282,3 +282,31 @@ std::vector<std::string> ExportedNames() {
 }
 
 }  // namespace qxfault
+
+// Faults armed from the environment when the stand-in is loaded, for whole programs run against it
+// (a copy named libquorix.so.1 first on the library path): QX_FAULT_WRONG_RESULT names functions,
+// separated by commas, whose every result is made wrong by one (ArmWrongResult); QX_FAULT_VERSION
+// is the version QX_VERSION returns. A name that is no library function stops the program.
+namespace {
+
+const bool g_armed_from_environment = [] {
+  try {
+    if (const char *names = std::getenv("QX_FAULT_WRONG_RESULT")) {
+      std::string list = names;
+      for (size_t from = 0; from <= list.size();) {
+        size_t comma = list.find(',', from);
+        std::string name = list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        if (!name.empty()) qxfault::ArmWrongResult(name);
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+      }
+    }
+    if (const char *version = std::getenv("QX_FAULT_VERSION")) qxfault::ArmVersion(std::atoi(version));
+  } catch (const std::exception &error) {
+    std::fprintf(stderr, "quorix_fault: %s\n", error.what());
+    std::abort();
+  }
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,166 @@
+// command_line.cpp  Reading the testbench's arguments: one mode, its value and the options that
+// belong to it; anything else is a usage error with a message that says what is wrong.
+#include "command_line.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
+namespace tb {
+
+namespace {
+
+bool AllDigits(const std::string &text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// A whole number from 0 to the largest signed 32-bit value, in decimal digits.
+bool IsCount(const std::string &text) {
+  if (!AllDigits(text) || text.size() > 10) return false;
+  return std::strtoll(text.c_str(), nullptr, 10) <= INT32_MAX;
+}
+
+// Minutes: decimal digits with an optional fraction ("0", "1.5", ".25"), at most 1e9.
+bool IsMinutes(const std::string &text) {
+  size_t point = text.find('.');
+  std::string whole = text.substr(0, point);
+  std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+  if (whole.empty() && fraction.empty()) return false;
+  if (!whole.empty() && !AllDigits(whole)) return false;
+  if (!fraction.empty() && !AllDigits(fraction)) return false;
+  return whole.size() <= 9;
+}
+
+const char *ModeOption(Mode mode) {
+  switch (mode) {
+    case Mode::Battery: return "--battery";
+    case Mode::Bbs: return "--bbs";
+    case Mode::Rsa: return "--rsa";
+    case Mode::Help: return "--help";
+    case Mode::Version: return "--version";
+    case Mode::Window: break;
+  }
+  return "";
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string> &args) {
+  CommandLine line;
+  bool has_bits = false, has_multi = false, has_junit = false, has_quiet = false, has_no_pauses = false;
+  auto fail = [&line](const std::string &message) {
+    if (line.error.empty()) line.error = message;
+  };
+  auto set_mode = [&](Mode mode) {
+    if (line.mode != Mode::Window)
+      fail(std::string(ModeOption(line.mode)) + " and " + ModeOption(mode) + " cannot be combined");
+    line.mode = mode;
+  };
+
+  for (size_t i = 0; i < args.size() && line.error.empty(); ++i) {
+    std::string option = args[i], value;
+    bool inline_value = false;
+    if (option.rfind("--", 0) == 0) {
+      size_t eq = option.find('=');
+      if (eq != std::string::npos) {
+        value = option.substr(eq + 1);
+        option = option.substr(0, eq);
+        inline_value = true;
+      }
+    }
+    auto take_value = [&](const char *what) -> bool {
+      if (inline_value) return true;
+      if (i + 1 >= args.size()) {
+        fail(option + " needs " + what);
+        return false;
+      }
+      value = args[++i];
+      return true;
+    };
+    bool takes_value = option == "--battery" || option == "--bbs" || option == "--rsa" || option == "--bits" ||
+                       option == "--multi" || option == "--junit";
+    if (inline_value && !takes_value) {
+      fail(option + " takes no value");
+      break;
+    }
+
+    if (option == "--battery") {
+      set_mode(Mode::Battery);
+      if (take_value("MINUTES") && !IsMinutes(value))
+        fail("--battery needs a number of minutes (0, 1, 2.5, ...), not \"" + value + "\"");
+      line.minutes = value;
+    } else if (option == "--bbs" || option == "--rsa") {
+      set_mode(option == "--bbs" ? Mode::Bbs : Mode::Rsa);
+      if (take_value("KBYTES") && !IsCount(value))
+        fail(option + " needs a whole number of kbytes, not \"" + value + "\"");
+      line.kbytes = value;
+    } else if (option == "--bits") {
+      has_bits = true;
+      if (take_value("N") && !IsCount(value)) fail("--bits needs a whole number of bits, not \"" + value + "\"");
+      line.bits = value;
+    } else if (option == "--multi") {
+      has_multi = true;
+      if (take_value("y or n") && value != "y" && value != "n") fail("--multi needs y or n, not \"" + value + "\"");
+      line.multi = value;
+    } else if (option == "--junit") {
+      has_junit = true;
+      if (take_value("FILE") && value.empty()) fail("--junit needs a file name");
+      line.junit_file = value;
+    } else if (option == "--quiet") {
+      has_quiet = true;
+      line.quiet = true;
+    } else if (option == "--no-pauses") {
+      has_no_pauses = true;
+      line.pauses = false;
+    } else if (option == "--help" || option == "-h") {
+      set_mode(Mode::Help);
+    } else if (option == "--version") {
+      set_mode(Mode::Version);
+    } else {
+      fail("unknown argument \"" + args[i] + "\"");
+    }
+  }
+  if (!line.error.empty()) return line;
+
+  const bool battery = line.mode == Mode::Battery, files = line.mode == Mode::Bbs || line.mode == Mode::Rsa;
+  if (has_bits && !files) fail("--bits belongs to --bbs or --rsa");
+  if (has_multi && line.mode != Mode::Bbs) fail("--multi belongs to --bbs");
+  if (has_junit && !battery) fail("--junit belongs to --battery");
+  if (has_quiet && !battery) fail("--quiet belongs to --battery");
+  if (has_no_pauses && !battery) fail("--no-pauses belongs to --battery");
+  return line;
+}
+
+std::string UsageText() {
+  return "Usage: testbench\n"
+         "       testbench --battery MINUTES [--junit FILE] [--quiet] [--no-pauses]\n"
+         "       testbench --bbs KBYTES [--bits N] [--multi y|n]\n"
+         "       testbench --rsa KBYTES [--bits N]\n"
+         "       testbench --help | --version\n"
+         "\n"
+         "Without arguments the testbench opens its window. The other forms need no display;\n"
+         "they run the window's battery or file generator and print each log line as it is written.\n"
+         "\n"
+         "  --battery MINUTES  the battery of tests: the one-time tests, then cycles of checks for\n"
+         "                     MINUTES minutes (fractions allowed; 0 gives one cycle)\n"
+         "  --junit FILE       also write a JUnit XML report: one test case per one-time test and per\n"
+         "                     check of the cycle, a failure with its log lines and registers\n"
+         "  --quiet            print only the lines of the tests that count errors, and the summary\n"
+         "  --no-pauses        skip the pauses of 2 or 10 seconds after each failure (kept by\n"
+         "                     default, as in the window)\n"
+         "  --bbs KBYTES       write BBS.txt into the current directory: KBYTES chunks of 1000\n"
+         "                     random bytes from the Blum-Blum-Shub generator\n"
+         "  --rsa KBYTES       the same from the RSA generator, into RSA.txt\n"
+         "  --bits N           the generator's modulus bit length (default 128)\n"
+         "  --multi y|n        Blum-Blum-Shub: several bits per step (default y)\n"
+         "  --version          the testbench's version and the loaded library's\n"
+         "\n"
+         "Exit status: 0 when no error is counted (the file was written), 1 when errors are\n"
+         "counted (the file was not written), 2 for a usage error or a library that cannot be\n"
+         "loaded. The library is libquorix.so.1, looked up on LD_LIBRARY_PATH first.\n";
+}
+
+}  // namespace tb
