@@ -62,17 +62,28 @@ consumers)
 programs)
   address="$4"
   bin="$prefix/bin"
+  # The library file a program loads: the loader's answer for a program linked to it, the program's
+  # own for quorix-testbench, which binds it when it starts (its --version names the file).
+  loaded() {
+    local program="$1"
+    shift
+    if [ "$(basename "$program")" = quorix-testbench ]; then
+      env -u DISPLAY "$@" "$program" --version | sed -n 's/^libquorix .* (\(.*\))$/\1/p'
+    else
+      env "$@" ldd "$program" | sed -n 's/.*libquorix\.so\.1 => \([^ ]*\).*/\1/p'
+    fi
+  }
   for program in quorix-script quorix-testbench quorix-workbench; do
     [ -x "$bin/$program" ] || continue
     dynamic="$(readelf -d "$bin/$program")"
     ! grep -q '(RPATH)' <<<"$dynamic" || fail "$program has an RPATH, which LD_LIBRARY_PATH cannot override"
     runpath="$(sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p' <<<"$dynamic")"
     [[ "$runpath" == '$ORIGIN/'* ]] || fail "$program has the run path '$runpath'"
-    found="$(env -u LD_LIBRARY_PATH ldd "$bin/$program" | sed -n 's/.*libquorix\.so\.1 => \([^ ]*\).*/\1/p')"
+    found="$(loaded "$bin/$program" -u LD_LIBRARY_PATH)"
     [ "$(readlink -f "$found")" = "$(readlink -f "$libdir/libquorix.so.1")" ] || fail "$program loads '$found'"
     mkdir -p "$work/other"
     cp "$libdir/$real" "$work/other/libquorix.so.1"
-    found="$(LD_LIBRARY_PATH="$work/other" ldd "$bin/$program" | sed -n 's/.*libquorix\.so\.1 => \([^ ]*\).*/\1/p')"
+    found="$(loaded "$bin/$program" LD_LIBRARY_PATH="$work/other")"
     [ "$found" = "$work/other/libquorix.so.1" ] || fail "LD_LIBRARY_PATH does not come first for $program: '$found'"
   done
   cd "$work"
