@@ -87,7 +87,9 @@ function(qx_installed_program name from)
   get_target_property(libraries ${from} LINK_LIBRARIES)
   list(TRANSFORM libraries REPLACE "^workbench_logic$" quorix_workbench_logic)
   add_executable(${name} ${sources})
-  # Built for the installed tree only: its run path is the installed one from the start.
+  # Built for the installed tree only, so its run path is the installed one from the start (the
+  # build tree runs its own programs). A build run path rewritten at install would be padded with
+  # empty entries, which the loader reads as the current directory.
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/installed-programs
     INSTALL_RPATH "${qx_installed_runpath}" BUILD_WITH_INSTALL_RPATH ON)
   target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:${from},INCLUDE_DIRECTORIES>)

@@ -7,6 +7,12 @@
 #     the installed programs find the installed library through their run path (a RUNPATH, so
 #     LD_LIBRARY_PATH still comes first); quorix-script runs one battery cycle with no display, and
 #     its workbench opens WEBSITE_ADDRESS, the installed reference page.
+#   install_test.sh battery BUILD_DIR SOURCE_DIR STAND_IN_DIR
+#     the installed quorix-testbench runs one battery cycle headless (no display) against the
+#     installed library: exit 0 and a JUnit report with a case for every test counted; then with
+#     the fault-injecting stand-in first on the library path (STAND_IN_DIR holds it as
+#     libquorix.so.1, armed from the environment): exit 1 and the failing check in the report with
+#     the registers it had used.
 # The install goes through DESTDIR with a prefix other than the build's, and the tree is then
 # moved again, so the relocatable files (quorix.pc, the CMake package, the run paths) are what
 # finds the library.
@@ -79,6 +85,7 @@ programs)
     ! grep -q '(RPATH)' <<<"$dynamic" || fail "$program has an RPATH, which LD_LIBRARY_PATH cannot override"
     runpath="$(sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p' <<<"$dynamic")"
     [[ "$runpath" == '$ORIGIN/'* ]] || fail "$program has the run path '$runpath'"
+    [[ ":$runpath:" != *::* ]] || fail "$program's run path '$runpath' has an empty entry (the current directory)"
     found="$(loaded "$bin/$program" -u LD_LIBRARY_PATH)"
     [ "$(readlink -f "$found")" = "$(readlink -f "$libdir/libquorix.so.1")" ] || fail "$program loads '$found'"
     mkdir -p "$work/other"
@@ -96,6 +103,50 @@ programs)
   [ -f "$prefix/share/doc/quorix/reference.html" ] || fail "reference.html not installed"
   grep -q 'id="QX_ADD"' "$prefix/share/doc/quorix/reference.html" || fail "reference.html has no QX_ADD"
   echo "the installed programs load the installed library, and LD_LIBRARY_PATH overrides it"
+  ;;
+battery)
+  stand_in="$(cd "$4" && pwd)"
+  [ -f "$stand_in/libquorix.so.1" ] || fail "no stand-in libquorix.so.1 in $4"
+  testbench="$prefix/bin/quorix-testbench"
+  cd "$work"
+  junit_cases() {  # FILE: "CASES FAILED", and the failing cases' names and texts
+    python3 - "$1" <<'PY'
+import sys, xml.etree.ElementTree as ET
+cases = list(ET.parse(sys.argv[1]).iter("testcase"))
+failed = [c for c in cases if c.find("failure") is not None]
+print(len(cases), len(failed))
+for c in failed:
+    f = c.find("failure")
+    print("FAILED", c.get("name"))
+    print((f.get("message") or "") + "\n" + (f.text or ""))
+PY
+  }
+
+  set +e
+  env -u DISPLAY -u WAYLAND_DISPLAY -u LD_LIBRARY_PATH "$testbench" --battery 0 --junit r.xml >out.txt 2>err.txt
+  code=$?
+  set -e
+  [ "$code" -eq 0 ] || { cat out.txt err.txt; fail "the installed battery exited $code"; }
+  summary="$(grep -E '^ [0-9]+ tests done, ' out.txt)" || fail "no summary line in the battery's output"
+  tests="$(sed -E 's/^ ([0-9]+) tests done.*/\1/' <<<"$summary")"
+  grep -q ',  0 errors' <<<"$summary" || fail "the installed battery counted errors: $summary"
+  read -r cases failed < <(junit_cases r.xml) || fail "r.xml is not XML that python3 reads"
+  [ "$cases" -eq "$tests" ] || fail "r.xml has $cases test cases for $tests tests"
+  [ "$failed" -eq 0 ] || fail "r.xml has $failed failures"
+
+  # A wrong increment: check (28)a fails, and the report shows its operands.
+  set +e
+  env -u DISPLAY -u WAYLAND_DISPLAY LD_LIBRARY_PATH="$stand_in" QX_FAULT_WRONG_RESULT=QX_INCR \
+    "$testbench" --battery 0 --junit fault.xml --no-pauses >fault-out.txt 2>fault-err.txt
+  code=$?
+  set -e
+  [ "$code" -eq 1 ] || { cat fault-out.txt fault-err.txt; fail "the battery against the stand-in exited $code"; }
+  grep -q '(28)a' fault-out.txt || fail "the failing check (28)a is not in the log"
+  junit_cases fault.xml >fault-cases.txt || fail "fault.xml is not XML that python3 reads"
+  grep -q '^FAILED (28)a' fault-cases.txt || { cat fault-cases.txt; fail "fault.xml does not name check (28)a as failed"; }
+  sed -n '/^FAILED (28)a/,/^FAILED/p' fault-cases.txt | grep -qE '^register [0-9]+ = 0x[0-9a-f]+' \
+    || { cat fault-cases.txt; fail "the failure of (28)a does not show its registers"; }
+  echo "the installed battery: $summary; against the stand-in it exits 1 and reports (28)a with its registers"
   ;;
 *)
   fail "unknown mode $mode"
