@@ -6,8 +6,6 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-set(QX_INSTALLED_WEBSITE_ADDRESS "file://${CMAKE_INSTALL_FULL_DOCDIR}/reference.html" CACHE STRING
-    "The address that the installed workbench's website button opens")
 
 # ---- The library ----
 
