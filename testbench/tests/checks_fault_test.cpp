@@ -65,9 +65,9 @@ std::vector<Case> FailureCases() {
     return [=](Battery &b) { tb::CheckAes(b, mode, max_bytes, bits); };
   };
   auto block = [](int bits) { return [=](Battery &b) { tb::CheckAesBlock(b, bits); }; };
-  // (15) needs a prime in register 1: 2^32 - 5.
+  // (15) needs a prime in its work register 1: 2^32 - 5.
   auto fast_on_prime = [](Battery &b) {
-    qx::PutReg("\xfb\xff\xff\xff", 1);
+    qx::PutReg("\xfb\xff\xff\xff", tb::reg::kW1);
     tb::CheckFastPrimeTests(b);
   };
   // Empties register r before the check, so a skipped call leaves a known value.
@@ -119,11 +119,11 @@ std::vector<Case> FailureCases() {
        {"Error in (19) qx_Encrypt_RSA, qx_Decrypt_RSA", "Decrypted ciphertext does not equal original plaintext..."},
        1, 2000},
       // The return-value lines only report; with the ciphertext skipped the comparison fails too.
-      {"(19) encrypt 1", emptied(5, tb::CheckRsa), [] { ArmReturn("QX_ENCRYPT_RSA", 1); },
+      {"(19) encrypt 1", emptied(tb::reg::kRsaCipher, tb::CheckRsa), [] { ArmReturn("QX_ENCRYPT_RSA", 1); },
        {"Plaintext length is not a multiple of 4 bytes!", "Error in (19) qx_Encrypt_RSA, qx_Decrypt_RSA",
         "Decrypted ciphertext does not equal original plaintext..."},
        1, 4000},
-      {"(19) encrypt 2", emptied(5, tb::CheckRsa), [] { ArmReturn("QX_ENCRYPT_RSA", 2); },
+      {"(19) encrypt 2", emptied(tb::reg::kRsaCipher, tb::CheckRsa), [] { ArmReturn("QX_ENCRYPT_RSA", 2); },
        {"Plaintext is larger than modulus!", "Error in (19) qx_Encrypt_RSA, qx_Decrypt_RSA",
         "Decrypted ciphertext does not equal original plaintext..."},
        1, 4000},
@@ -159,7 +159,7 @@ std::vector<Case> FailureCases() {
       {"(25) wrong number", tb::CheckBase64, wrong("QX_BASE642HUGE"),
        {"Error in (25) qx_Huge2Base64, qx_Base642Huge"}, 1, 2000},
       // The decoder rejects the broken-up text: both sub-tests fail.
-      {"(25) rejected", emptied(4, tb::CheckBase64), [] { ArmReturn("QX_BASE642HUGE", 1); },
+      {"(25) rejected", emptied(tb::reg::kW4, tb::CheckBase64), [] { ArmReturn("QX_BASE642HUGE", 1); },
        {"Error in (25) qx_Huge2Base64, qx_Base642Huge", "Base64 string was not a multiple of 4 bytes!",
         "Error in (25) qx_Huge2Base64, qx_Base642Huge"},
        2, 4000},
@@ -167,7 +167,7 @@ std::vector<Case> FailureCases() {
        {kDh, "Calculated shared keys do NOT match!"}, 1, 2000},
       // Alice's step returns 3 and writes nothing: every later step still runs, Bob's shared key
       // then fails on the empty public value, and the keys differ.
-      {"(26) Alice 3", emptied(4, tb::CheckDiffieHellman), [] { ArmReturn("QX_DH_STEP1", 3, 1); },
+      {"(26) Alice 3", emptied(tb::reg::kAlicePublic, tb::CheckDiffieHellman), [] { ArmReturn("QX_DH_STEP1", 3, 1); },
        {kDh, "Return value: 3", "Alice: Illegal input parameter", kDh, "Return value: 2",
         "Calculating Bobs shared key: Illegal input parameter", kDh, "Calculated shared keys do NOT match!"},
        3, 6000,
@@ -220,9 +220,10 @@ TEST_F(Checks, ModInvFailureShowsTheOperandsAndTheInverseInHex) {
   tb::CheckModInv(b);
   qxfault::Reset();
   std::vector<std::string> expected{"Error in (13) qx_ModInv"};
-  for (int32_t k = 1; k <= 3; ++k) {
-    qx::Call(QX_HUGE2HEX, k, 20);
-    expected.push_back(qx::GetReg(20));
+  const int32_t kScratch = 20;  // a register no check uses
+  for (int32_t k = tb::reg::kW1; k <= tb::reg::kW3; ++k) {
+    qx::Call(QX_HUGE2HEX, k, kScratch);
+    expected.push_back(qx::GetReg(kScratch));
     EXPECT_FALSE(expected.back().empty());
   }
   EXPECT_EQ(Log(), expected);
@@ -247,7 +248,7 @@ TEST_F(Checks, PowMultipliesExactlyExponentTimesAndIncrRestoresTheConstantOne) {
     Battery b;
     Prepare(b);
     tb::CheckPow(b);
-    std::string e = qx::GetReg(2);
+    std::string e = qx::GetReg(tb::reg::kW2);
     ASSERT_EQ(e.size(), 4u);
     EXPECT_GE(e[0], 2);
     EXPECT_LE(e[0], 10);
@@ -256,9 +257,9 @@ TEST_F(Checks, PowMultipliesExactlyExponentTimesAndIncrRestoresTheConstantOne) {
   }
   Battery b;
   Prepare(b);
-  qx::PutReg(qx::Int32Image(5), 8);
+  qx::PutReg(qx::Int32Image(5), tb::reg::kOne);
   tb::CheckIncr(b);
-  EXPECT_EQ(qx::GetReg(8), qx::Int32Image(1));
+  EXPECT_EQ(qx::GetReg(tb::reg::kOne), qx::Int32Image(1));
   EXPECT_EQ(b.errors, 0);
 }
 
