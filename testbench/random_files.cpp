@@ -1,5 +1,6 @@
 // random_files.cpp  Files of random bytes from the library's Blum-Blum-Shub and RSA generators:
 // chunks of 1000 bytes appended one by one to "BBS.txt" or "RSA.txt" in the current directory.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -53,16 +54,23 @@ void FinishRun(bool ok, const char *name) {
 }
 
 // Deletes the old file and writes count chunks made by generate (which leaves each chunk in
-// register chunk_register, taking the chunk length by reference).
+// register chunk_register, taking the chunk length by reference). A chunk that cannot be written
+// whole (a full disk) is cut off again, so the file ends with whole chunks, as a killed run leaves it.
 template <typename Generate>
 bool WriteChunks(const char *name, int32_t count, int32_t chunk_register, Generate generate) {
   if (!DeleteOldFile(name)) return false;
   int32_t chunk_length = kChunkLength;
+  std::uintmax_t whole = 0;  // bytes of the chunks written so far
   for (int32_t i = 1; i <= count; ++i) {
     generate(chunk_length);
     std::string chunk = qx::GetReg(chunk_register);
     if (chunk.size() != static_cast<size_t>(chunk_length)) AppendLogLine("Length of h <> ChunkLen!!");
-    if (!AppendChunk(name, chunk)) return false;
+    if (!AppendChunk(name, chunk)) {
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(name, ec)) std::filesystem::resize_file(name, whole, ec);
+      return false;
+    }
+    whole += chunk.size();
   }
   return true;
 }

@@ -2,7 +2,10 @@
 // current directory: prompts, log lines, chunk counts, replacing an old file, and the failures
 // the generator reports instead of claiming data it did not write.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -163,6 +166,39 @@ TEST_F(Files, BbsRunEndsWithoutDataWhenTheSetUpIsRefused) {
   EXPECT_EQ(tail[3], "No BBS generator for this bit length: no data written");
   EXPECT_EQ(tail[4], std::string(27, '-'));
   EXPECT_EQ(tbtest::ReadFile("BBS.txt"), "old");
+}
+
+// A full disk, made by a file size limit of 8.5 chunks (root is held to it too; SIGXFSZ ignored so
+// that the write fails with EFBIG instead of ending the process): the ninth chunk is written in
+// part, then cut off again, so the file keeps exactly the eight whole chunks.
+TEST_F(Files, AFullDiskLeavesWholeChunksOnly) {
+  struct Case {
+    int button;
+    std::vector<std::string> answers;
+    const char *file;
+  } cases[] = {
+      {tb::kBbsButton, {"128", "y", "20"}, "BBS.txt"},
+      {tb::kRsaButton, {"128", "20"}, "RSA.txt"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    FreshPlatform();
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 8500;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    P().Click(c.button);
+    for (const std::string &a : c.answers) P().Answer(a);
+    const int result = RunProgram();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(fs::file_size(c.file), 8000u);
+    EXPECT_EQ(CountLines(std::string("Could not write ") + c.file), 1);
+    EXPECT_EQ(CountLines("Data was generated..."), 0);
+  }
 }
 
 }  // namespace
