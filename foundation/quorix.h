@@ -31,7 +31,13 @@
      A number has at most QX_MAX_BITS bits, a register at most QX_MAX_BYTES bytes; calls whose result
      would pass them are refused at once (QX_ERR_SIZE) instead of being attempted. Round counts,
      bit lengths of generated primes and keys and byte counts of generators have the caps given at
-     each call, so every call returns promptly.
+     each call, and so do the calls whose work grows faster than their operands (gcd, inverse,
+     modular power, prime tests), so every call returns promptly: an accepted call returns within
+     about a minute (at most about 25 s at its cap on a 3 GHz x86-64 PC, most calls within
+     seconds), and a call beyond a cap is refused before any work. QX_MAX_BITS is set so that the
+     largest number converts to decimal text within that minute (2^28 bits, 80,807,125 digits:
+     about 25 s; 2^30 bits took minutes); every other call on numbers of that size (products,
+     powers, division, the other text forms, trial division) takes less.
 
    Text forms
      Decimal: ASCII digits, no sign, no leading zeros ("0" for zero). Hex: two lower-case digits per
@@ -83,12 +89,14 @@ typedef struct QX_STRING {
 
 #define QX_VERSION_NUMBER 103          /* version x 100 */
 #define QX_REGISTER_COUNT 255
-#define QX_MAX_BITS (1 << 30)         /* largest number, in bits (128 MiB) */
+#define QX_MAX_BITS (1 << 28)         /* largest number, in bits (32 MiB; its decimal text within the minute) */
 #define QX_MAX_BYTES (1 << 30)         /* largest register content, in bytes (texts included) */
+#define QX_MAX_GCD_BITS (1 << 25)      /* smaller operand of QX_GCD, QX_ISRELPRIME, QX_MODINV (about 10 s) */
 #define QX_MAX_ROUNDS 1000             /* Fermat and Miller-Rabin rounds; more are capped */
 #define QX_MAX_PRIME_BITS 16384        /* largest modulus and exponent of the RSA, BBS and DH calls */
 #define QX_MAX_GENPRIME_BITS 4096      /* QX_GENERATEPRIME (4096 bits take seconds; 8192 minutes) */
-#define QX_MAX_KEY_BITS 8192           /* QX_GENERATERSAKEYS, QX_INITBBS (QX_DH_GENPARAMS: 4096) */
+#define QX_MAX_KEY_BITS 8192           /* QX_GENERATERSAKEYS, QX_INITBBS (seconds at 8192) */
+#define QX_MAX_DH_BITS 2048            /* QX_DH_GENPARAMS (seconds at 2048; 3072 take minutes) */
 #define QX_MAX_PRIME_TABLE 1000000     /* QX_READPRIMES count */
 #define QX_DEFAULT_PRIME_TABLE 1000    /* primes for QX_ISPRIME_DIV before any QX_READPRIMES */
 #define QX_MAX_GENERATOR_BYTES (1 << 26) /* one call of a random-bit generator */
@@ -128,7 +136,8 @@ QX_API int32_t QX_SUB(int32_t *a, int32_t *b, int32_t *d);
 QX_API int32_t QX_MUL(int32_t *a, int32_t *b, int32_t *d);
 /* d := a mod b. QX_ERR_DIVZERO when b = 0. */
 QX_API int32_t QX_MOD(int32_t *a, int32_t *b, int32_t *d);
-/* d := gcd(a, b); gcd(0, 0) = 0. */
+/* d := gcd(a, b); gcd(0, 0) = 0. QX_ERR_SIZE when both a and b have more than QX_MAX_GCD_BITS
+   bits (the smaller one sets the work: the first division leaves both below it). */
 QX_API int32_t QX_GCD(int32_t *a, int32_t *b, int32_t *d);
 /* d := a ^ b (0 ^ 0 = 1). QX_ERR_SIZE, at once, when the result would pass QX_MAX_BITS. */
 QX_API int32_t QX_POW(int32_t *a, int32_t *b, int32_t *d);
@@ -138,7 +147,8 @@ QX_API int32_t QX_MULBY2(int32_t *a, int32_t *d);
 QX_API int32_t QX_INCR(int32_t *a, int32_t *d);
 /* d := |a - 1|, so zero gives 1. */
 QX_API int32_t QX_DECR(int32_t *a, int32_t *d);
-/* q := a div b, r := a mod b. QX_ERR_DIVZERO when b = 0; q and r must differ. */
+/* q := a div b, r := a mod b. QX_ERR_DIVZERO when b = 0; q and r must differ. The slowest division
+   (a of QX_MAX_BITS bits by b of half that) takes seconds, as does QX_MOD; no further cap. */
 QX_API int32_t QX_DIV(int32_t *a, int32_t *b, int32_t *q, int32_t *r);
 /* q := a div 2, r := a mod 2. q and r must differ. */
 QX_API int32_t QX_DIVBY2(int32_t *a, int32_t *q, int32_t *r);
@@ -146,7 +156,8 @@ QX_API int32_t QX_DIVBY2(int32_t *a, int32_t *q, int32_t *r);
    (bits(b) / 1024) x (bits(m) / 1024)^1.5 passes 32768, a power of a minute or more (a 16384-bit
    modulus and exponent give 1024). */
 QX_API int32_t QX_POWMOD(int32_t *a, int32_t *b, int32_t *m, int32_t *d);
-/* d := a^-1 mod m. 0; 1 when gcd(a, m) is not 1 (no inverse; m = 1 included); QX_ERR_DIVZERO when m = 0. */
+/* d := a^-1 mod m. 0; 1 when gcd(a, m) is not 1 (no inverse; m = 1 included); QX_ERR_DIVZERO when m = 0;
+   QX_ERR_SIZE when both a and m have more than QX_MAX_GCD_BITS bits (as for QX_GCD). */
 QX_API int32_t QX_MODINV(int32_t *a, int32_t *m, int32_t *d);
 
 /* ---- Predicates: 1 or 0 ---- */
@@ -158,7 +169,7 @@ QX_API int32_t QX_ISLESS(int32_t *a, int32_t *b);
 /* a = b as numbers (high zero bytes do not count). */
 QX_API int32_t QX_ISEQUAL(int32_t *a, int32_t *b);
 QX_API int32_t QX_ISNOTEQUAL(int32_t *a, int32_t *b);
-/* gcd(a, b) = 1. */
+/* gcd(a, b) = 1. Refused (0, QX_ERR_SIZE) beyond the size cap of QX_GCD. */
 QX_API int32_t QX_ISRELPRIME(int32_t *a, int32_t *b);
 /* Trial division by the prime table (QX_READPRIMES; QX_DEFAULT_PRIME_TABLE primes until then):
    1 when no table prime below a divides a and a > 1, so 1 means "possibly prime" for a beyond
@@ -181,8 +192,11 @@ QX_API int32_t QX_ISPRIME_RB(int32_t *rounds, int32_t *a);
 
 /* ---- Text forms (s, d): text in one register, number in the other ---- */
 
+/* Decimal text of any number the library holds: QX_MAX_BITS is chosen so that the largest one
+   converts within about half a minute. */
 QX_API int32_t QX_HUGE2DEC(int32_t *s, int32_t *d);
-/* QX_ERR_FORMAT for a text that is not decimal. */
+/* QX_ERR_FORMAT for a text that is not decimal; QX_ERR_SIZE, at once, for more digits than a
+   number of QX_MAX_BITS bits has (reading the most digits takes seconds). */
 QX_API int32_t QX_DEC2HUGE(int32_t *s, int32_t *d);
 QX_API int32_t QX_HUGE2HEX(int32_t *s, int32_t *d);
 /* Upper- or lower-case digits; an odd digit count is read as if led by 0. QX_ERR_FORMAT otherwise. */
@@ -242,8 +256,8 @@ QX_API int32_t QX_INITBBS(int32_t *bits, int32_t *k, int32_t *r1, int32_t *r2);
 QX_API int32_t QX_GENERATEBBSRANDOMBITS(int32_t *bytes, int32_t *multibit, int32_t *state,
                                         int32_t *modulus, int32_t *d, int32_t *newstate);
 /* Diffie-Hellman parameters: p := a safe prime 2q + 1 (q prime) of exactly *bits bits (16 to
-   4096, written back; 1024 bits take about a second, 4096 minutes), g := 4, which generates the
-   subgroup of order q (the squares). QX_ERR_ARGUMENT for a bit length outside the range. */
+   QX_MAX_DH_BITS, written back; 1024 bits take about a second, 2048 seconds), g := 4, which
+   generates the subgroup of order q (the squares). QX_ERR_ARGUMENT for a bit length outside the range. */
 QX_API int32_t QX_DH_GENPARAMS(int32_t *bits, int32_t *p, int32_t *g);
 /* Sets the trial-division table of QX_ISPRIME_DIV to the first *count primes (1 to
    QX_MAX_PRIME_TABLE). */

@@ -67,8 +67,11 @@ int32_t QX_MOD(int32_t *a, int32_t *b, int32_t *d) {
 
 int32_t QX_GCD(int32_t *a, int32_t *b, int32_t *d) {
   return Run({d}, [&] {
+    const mpz_class &x = Num(a);
+    const mpz_class &y = Num(b);
+    CheckGcdSize(x, y);
     mpz_class g;
-    mpz_gcd(g.get_mpz_t(), Num(a).get_mpz_t(), Num(b).get_mpz_t());
+    mpz_gcd(g.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t());
     SetNum(d, std::move(g));
     return 0;
   });
@@ -93,8 +96,13 @@ int32_t QX_POW(int32_t *a, int32_t *b, int32_t *d) {
     signed long exp2 = 0;
     double mantissa = mpz_get_d_2exp(&exp2, x.get_mpz_t());  // x = mantissa * 2^exp2, mantissa in [0.5, 1)
     double log2x = static_cast<double>(exp2) + std::log2(mantissa);
-    // x ^ e has floor(e * log2 x) + 1 bits; the margin absorbs rounding, SetNum checks exactly.
-    CheckBits(static_cast<double>(exponent) * log2x - 2.0);
+    // x ^ e has floor(e * log2 x) + 1 bits. The product's error is below 10^-7 (a 53-bit mantissa,
+    // e < 2^31), so unless it lies that close to a whole number its floor is exact and a result
+    // one bit past the limit is refused before the power; SetNum checks the rest exactly.
+    const double estimate = static_cast<double>(exponent) * log2x;
+    const double fraction = estimate - std::floor(estimate);
+    const bool exact = fraction > 1e-6 && fraction < 1 - 1e-6;
+    CheckBits(exact ? std::floor(estimate) + 1 : estimate - 1.0);
     mpz_class power;
     mpz_pow_ui(power.get_mpz_t(), x.get_mpz_t(), exponent);
     SetNum(d, std::move(power));
@@ -179,6 +187,7 @@ int32_t QX_MODINV(int32_t *a, int32_t *m, int32_t *d) {
     const mpz_class &n = Num(m);
     if (n == 0) Fail(QX_ERR_DIVZERO);
     if (n == 1) return 1;  // no unit to invert modulo 1
+    CheckGcdSize(x, n);
     mpz_class inverse;
     if (mpz_invert(inverse.get_mpz_t(), x.get_mpz_t(), n.get_mpz_t()) == 0) return 1;
     SetNum(d, std::move(inverse));

@@ -96,6 +96,13 @@ void CheckBits(double bits) {
   if (bits > static_cast<double>(QX_MAX_BITS)) Fail(QX_ERR_SIZE);
 }
 
+void CheckGcdSize(const mpz_class &a, const mpz_class &b) {
+  // The first step of Euclid's algorithm leaves both numbers below the smaller one; that step, a
+  // division, costs seconds even with the larger at QX_MAX_BITS.
+  const size_t smaller = std::min(mpz_sizeinbase(a.get_mpz_t(), 2), mpz_sizeinbase(b.get_mpz_t(), 2));
+  if (smaller > static_cast<size_t>(QX_MAX_GCD_BITS)) Fail(QX_ERR_SIZE);
+}
+
 void RandomBytes(void *out, size_t n) {
   unsigned char *p = static_cast<unsigned char *>(out);
 #ifdef _WIN32

@@ -68,6 +68,9 @@ std::string ToBytes(const mpz_class &value);
 int32_t Arg(const int32_t *p);
 // QX_ERR_SIZE when a result of `bits` bits would pass QX_MAX_BITS.
 void CheckBits(double bits);
+// QX_ERR_SIZE when the smaller of a and b has more than QX_MAX_GCD_BITS bits: a gcd, a coprimality
+// test or an inverse of such numbers would run for more than a minute.
+void CheckGcdSize(const mpz_class &a, const mpz_class &b);
 
 // Bytes from the operating system's cryptographic generator.
 void RandomBytes(void *out, size_t n);
@@ -79,11 +82,13 @@ mpz_class RandomBelow(const mpz_class &bound);
 void SetGlobalError(int32_t code);
 
 // Runs body (returning int32_t); on a non-zero result or a failure empties every destination and,
-// for a negative code, sets the global error number.
+// for a negative code, sets the global error number. The destinations are checked first, so that a
+// bad one is refused before any work is done.
 template <typename F>
 int32_t Run(std::initializer_list<const int32_t *> dests, F &&body) {
   int32_t code;
   try {
+    for (const int32_t *d : dests) Reg(d);
     code = body();
   } catch (const Error &e) {
     code = e.code;

@@ -8,8 +8,6 @@
 namespace qxi {
 namespace {
 
-// Largest parameter size: a safe prime of 4096 bits takes minutes already.
-constexpr int kMaxDhBits = 4096;
 // Miller-Rabin rounds on top of BPSW for q.
 constexpr int kDhRounds = 2;
 // Candidates q = start + 2i, i < kWindow, per random start: wide enough that one sieve of a start
@@ -90,7 +88,7 @@ int32_t QX_DH_GENPARAMS(int32_t *bits, int32_t *p, int32_t *g) {
   return Run({p, g}, [&] {
     const int32_t b = Arg(bits);
     Reg(p), Reg(g);
-    if (b < 16 || b > kMaxDhBits) Fail(QX_ERR_ARGUMENT);
+    if (b < 16 || b > QX_MAX_DH_BITS) Fail(QX_ERR_ARGUMENT);
     mpz_class prime = SafePrime(b);
     // 4 = 2^2 is a square other than 1, so it generates the subgroup of prime order q.
     SetNum(p, std::move(prime));

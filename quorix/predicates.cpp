@@ -28,8 +28,11 @@ int32_t QX_ISNOTEQUAL(int32_t *a, int32_t *b) {
 
 int32_t QX_ISRELPRIME(int32_t *a, int32_t *b) {
   return Predicate([&] {
+    const mpz_class &x = Num(a);
+    const mpz_class &y = Num(b);
+    CheckGcdSize(x, y);
     mpz_class g;
-    mpz_gcd(g.get_mpz_t(), Num(a).get_mpz_t(), Num(b).get_mpz_t());
+    mpz_gcd(g.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t());
     return g == 1;
   });
 }

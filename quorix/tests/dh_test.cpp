@@ -117,7 +117,7 @@ TEST(DiffieHellman, RangeChecksReturnTheirCodes) {
   int32_t r = 1;
   EXPECT_EQ(QX_DH_STEP2(nullptr, &r, &r, &r), QX_ERR_NULL);
   EXPECT_EQ(QX_DH_GENPARAMS(nullptr, &r, &r), QX_ERR_NULL);
-  for (int32_t bits : {-5, 0, 8, 15, 4097, INT32_MAX}) {
+  for (int32_t bits : {-5, 0, 8, 15, QX_MAX_DH_BITS + 1, INT32_MAX}) {
     SCOPED_TRACE(bits);
     int32_t b = bits;
     qx::PutReg("stale", 1);

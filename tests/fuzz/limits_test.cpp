@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -71,6 +72,7 @@ TEST_F(LimitsTest, GeneratorSizesBeyondTheirCapsAreRefused) {
     rows.push_back({"QX_INITBBS bits " + std::to_string(bits), [bits] { return Call(QX_INITBBS, bits, 5, kOut, kOut2); }, {kOut, kOut2}});
     rows.push_back({"QX_DH_GENPARAMS bits " + std::to_string(bits), [bits] { return Call(QX_DH_GENPARAMS, bits, kOut, kOut2); }, {kOut, kOut2}});
   }
+  rows.push_back({"QX_DH_GENPARAMS bits QX_MAX_DH_BITS + 1", [] { return Call(QX_DH_GENPARAMS, QX_MAX_DH_BITS + 1, kOut, kOut2); }, {kOut, kOut2}});
   for (int32_t bytes : {QX_MAX_GENERATOR_BYTES + 1, INT32_MAX}) {
     rows.push_back({"QX_GENERATERSARANDOMBITS bytes " + std::to_string(bytes),
                     [bytes] { return Call(QX_GENERATERSARANDOMBITS, bytes, kX, kE, kN, kOut, kOut2); }, {kOut, kOut2}});
@@ -162,6 +164,176 @@ TEST_F(LimitsTest, NullPointersAreRefused) {
   QX_FREESTRING(nullptr);
   int32_t w = 4, sep = 1;
   EXPECT_EQ(QX_BREAKSTRING(&r, &w, &sep, nullptr, &d), QX_ERR_NULL);
+}
+
+// ---- The work caps: each call at its cap, accepted and timed, and one past it, refused at once ----
+// At their caps the calls take seconds to tens of seconds on a Release build (the times are printed
+// for the report, not asserted). Those runs are left out under the sanitizers, where they would only
+// be slower; the refusals one past each cap run everywhere.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAtCapRuns = false;
+#else
+constexpr bool kAtCapRuns = true;
+#endif
+
+// A call at its cap: it must be accepted (`accepted` says which results are; any of them is right).
+struct AtCap {
+  std::string what;
+  std::function<int32_t()> call;
+  std::function<bool(int32_t)> accepted;
+};
+
+bool Success(int32_t code) { return code == 0; }
+bool Answer(int32_t code) { return code == 0 || code == 1; }
+
+void ExpectAccepted(const std::vector<AtCap> &rows) {
+  if (!kAtCapRuns) {
+    std::printf("  (the calls at their caps are not run under the sanitizers)\n");
+    return;
+  }
+  for (const AtCap &row : rows) {
+    SCOPED_TRACE(row.what);
+    const int32_t errors_before = QX_GETGLOBALERROR();
+    const auto start = std::chrono::steady_clock::now();
+    const int32_t code = row.call();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("  %-60s -> %3d in %8.2f s\n", row.what.c_str(), code, s);
+    EXPECT_TRUE(row.accepted(code)) << "code " << code;
+    EXPECT_EQ(QX_GETGLOBALERROR(), errors_before);
+  }
+}
+
+// Registers of the cap tests.
+constexpr int32_t kBig = 70, kCapped = 71, kPast = 72, kPast2 = 73, kText = 74, kRes = 75, kRes2 = 76;
+
+void Random(int32_t bits, int32_t r) { ASSERT_EQ(Call(QX_GENERATERANDOM, bits, r), 0); }
+
+// A stored byte string one byte longer than the largest number, top byte non-zero: no call may
+// read it as a number.
+void PutOneBytePastTheLargestNumber(int32_t r) {
+  std::string bytes(QX_MAX_BITS / 8 + 1, '\x5a');
+  ASSERT_EQ(PutReg(bytes, r), 0);
+}
+
+class WorkCaps : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (int32_t r = kBig; r <= kRes2; ++r) PutReg("", r);
+  }
+};
+
+TEST_F(WorkCaps, DecimalTextOfTheLargestNumberBothWays) {
+  PutOneBytePastTheLargestNumber(kPast);
+  ExpectRefused({{"QX_HUGE2DEC of one byte past the largest number", [] { return Call(QX_HUGE2DEC, kPast, kRes); }, {kRes}}});
+  if (!kAtCapRuns) return;
+  // The largest number, 2^QX_MAX_BITS - 1, and its digits.
+  ASSERT_EQ(PutReg(std::string(QX_MAX_BITS / 8, '\xff'), kBig), 0);
+  ExpectAccepted({{"QX_HUGE2DEC of 2^" + std::to_string(QX_MAX_BITS) + " - 1", [] { return Call(QX_HUGE2DEC, kBig, kText); }, Success}});
+  const std::string digits = GetReg(kText);
+  EXPECT_EQ(digits.size(), static_cast<size_t>(std::floor(QX_MAX_BITS * std::log10(2.0L))) + 1);
+  ExpectAccepted({{"QX_DEC2HUGE of " + std::to_string(digits.size()) + " digits", [] { return Call(QX_DEC2HUGE, kText, kRes); }, Success}});
+  EXPECT_EQ(Call(QX_ISEQUAL, kRes, kBig), 1);
+  // One digit more is more than any number of QX_MAX_BITS bits has.
+  ASSERT_EQ(PutReg("1" + digits, kPast), 0);
+  ExpectRefused({{"QX_DEC2HUGE of " + std::to_string(digits.size() + 1) + " digits", [] { return Call(QX_DEC2HUGE, kPast, kRes); }, {kRes}}});
+}
+
+TEST_F(WorkCaps, GcdAndCoprimalityOfTheLargestOperands) {
+  Random(QX_MAX_BITS, kBig);
+  Random(QX_MAX_GCD_BITS + 1, kPast);
+  Random(QX_MAX_GCD_BITS + 1, kPast2);
+  const std::string past = std::to_string(QX_MAX_GCD_BITS + 1);
+  ExpectRefused({
+      {"QX_GCD of two of " + past + " bits", [] { return Call(QX_GCD, kPast, kPast2, kRes); }, {kRes}},
+      {"QX_GCD of " + std::to_string(QX_MAX_BITS) + " and " + past + " bits", [] { return Call(QX_GCD, kBig, kPast, kRes); }, {kRes}},
+      // A refused predicate answers 0 and sets the global error; another error is set first.
+      {"QX_ISRELPRIME of two of " + past + " bits", [] {
+         Call(QX_COPYREG, 0, kRes);
+         return Call(QX_ISRELPRIME, kPast, kPast2) == 0 && QX_GETGLOBALERROR() == QX_ERR_SIZE ? QX_ERR_SIZE : 1;
+       }, {}},
+  });
+  if (!kAtCapRuns) return;
+  Random(QX_MAX_GCD_BITS, kCapped);
+  Random(QX_MAX_GCD_BITS, kPast);  // now at the cap as well
+  const std::string cap = std::to_string(QX_MAX_GCD_BITS);
+  ExpectAccepted({
+      {"QX_GCD of two of " + cap + " bits", [] { return Call(QX_GCD, kCapped, kPast, kRes); }, Success},
+      {"QX_ISRELPRIME of two of " + cap + " bits", [] { return Call(QX_ISRELPRIME, kCapped, kPast); }, Answer},
+      {"QX_GCD of " + std::to_string(QX_MAX_BITS) + " and " + cap + " bits", [] { return Call(QX_GCD, kBig, kCapped, kRes2); }, Success},
+  });
+  EXPECT_EQ(Call(QX_ISRELPRIME, kCapped, kPast), GetReg(kRes) == "\x01" ? 1 : 0);
+}
+
+TEST_F(WorkCaps, InverseOfTheLargestOperands) {
+  Random(QX_MAX_BITS, kBig);
+  Random(QX_MAX_GCD_BITS + 1, kPast);
+  Random(QX_MAX_GCD_BITS + 1, kPast2);
+  const std::string past = std::to_string(QX_MAX_GCD_BITS + 1);
+  ExpectRefused({
+      {"QX_MODINV of two of " + past + " bits", [] { return Call(QX_MODINV, kPast, kPast2, kRes); }, {kRes}},
+      {"QX_MODINV of " + past + " bits mod " + std::to_string(QX_MAX_BITS) + " bits", [] { return Call(QX_MODINV, kPast, kBig, kRes); }, {kRes}},
+  });
+  if (!kAtCapRuns) return;
+  Random(QX_MAX_GCD_BITS, kCapped);
+  Random(QX_MAX_GCD_BITS, kPast);
+  ASSERT_EQ(Call(QX_INCR, kPast, kPast), 0);  // gcd 1 is likelier between an odd and a random number
+  ASSERT_EQ(Call(QX_INCR, kBig, kBig), 0);
+  const std::string cap = std::to_string(QX_MAX_GCD_BITS);
+  ExpectAccepted({
+      {"QX_MODINV of two of " + cap + " bits", [] { return Call(QX_MODINV, kCapped, kPast, kRes); }, Answer},
+      {"QX_MODINV of " + cap + " bits mod " + std::to_string(QX_MAX_BITS) + " bits", [] { return Call(QX_MODINV, kCapped, kBig, kRes); }, Answer},
+      {"QX_MODINV of " + std::to_string(QX_MAX_BITS) + " bits mod " + cap + " bits", [] { return Call(QX_MODINV, kBig, kCapped, kRes); }, Answer},
+  });
+}
+
+TEST_F(WorkCaps, ProductsPowersAndDivisionsOfTheLargestNumbers) {
+  // The powers of 3 next to the limit: 3^e has floor(e log2 3) + 1 bits, at most QX_MAX_BITS
+  // while e log2 3 < QX_MAX_BITS.
+  const long double log2_3 = std::log2(3.0L);
+  const int32_t e_cap = static_cast<int32_t>(std::floor(QX_MAX_BITS / log2_3));
+  const size_t cap_bits = static_cast<size_t>(std::floor(e_cap * log2_3)) + 1;
+  ASSERT_LE(cap_bits, static_cast<size_t>(QX_MAX_BITS));
+  ASSERT_GT(static_cast<size_t>(std::floor((e_cap + 1) * log2_3)) + 1, static_cast<size_t>(QX_MAX_BITS));
+  ASSERT_EQ(PutReg("\x03", kCapped), 0);
+  ASSERT_EQ(PutReg(qx::Int32Image(e_cap + 1), kPast2), 0);
+  Random(QX_MAX_BITS / 2 + 1, kPast);
+  PutOneBytePastTheLargestNumber(kText);
+  ExpectRefused({
+      {"QX_MUL of two of " + std::to_string(QX_MAX_BITS / 2 + 1) + " bits", [] { return Call(QX_MUL, kPast, kPast, kRes); }, {kRes}},
+      {"QX_POW 3 ^ " + std::to_string(e_cap + 1) + " (one bit past the limit)", [] { return Call(QX_POW, kCapped, kPast2, kRes); }, {kRes}},
+      {"QX_DIV of one byte past the largest number", [] { return Call(QX_DIV, kText, kPast, kRes, kRes2); }, {kRes, kRes2}},
+      {"QX_MOD of one byte past the largest number", [] { return Call(QX_MOD, kText, kPast, kRes); }, {kRes}},
+  });
+  if (!kAtCapRuns) return;
+  ASSERT_EQ(PutReg(qx::Int32Image(e_cap), kPast2), 0);
+  Random(QX_MAX_BITS / 2, kPast);
+  Random(QX_MAX_BITS, kBig);
+  ExpectAccepted({
+      {"QX_MUL of two of " + std::to_string(QX_MAX_BITS / 2) + " bits", [] { return Call(QX_MUL, kPast, kPast, kRes); }, Success},
+      {"QX_POW 3 ^ " + std::to_string(e_cap), [] { return Call(QX_POW, kCapped, kPast2, kRes); }, Success},
+      {"QX_DIV of " + std::to_string(QX_MAX_BITS) + " by " + std::to_string(QX_MAX_BITS / 2) + " bits", [] { return Call(QX_DIV, kBig, kPast, kRes, kRes2); }, Success},
+      {"QX_MOD of " + std::to_string(QX_MAX_BITS) + " by " + std::to_string(QX_MAX_BITS / 2) + " bits", [] { return Call(QX_MOD, kBig, kPast, kRes); }, Success},
+  });
+  ASSERT_EQ(Call(QX_POW, kCapped, kPast2, kRes), 0);
+  EXPECT_EQ(Call(QX_HUGE2BIN, kRes, kRes), 0);
+  EXPECT_EQ(GetReg(kRes).size(), cap_bits);
+}
+
+TEST_F(WorkCaps, SafePrimeParametersAtTheirCap) {
+  // The time is random (the count of candidates until a safe prime): seconds on average.
+  ExpectAccepted({{"QX_DH_GENPARAMS bits " + std::to_string(QX_MAX_DH_BITS),
+                   [] { return Call(QX_DH_GENPARAMS, QX_MAX_DH_BITS, kRes, kRes2); }, Success}});
+}
+
+TEST_F(WorkCaps, ModularPowerAtItsCap) {
+  // (exponent bits / 1024) x (modulus bits / 1024)^1.5 up to 32768: 2^19 exponent bits modulo 2^14 bits.
+  Random(1 << 14, kCapped);
+  Random(1000, kBig);
+  Random((1 << 19) + 1, kPast);
+  ExpectRefused({{"QX_POWMOD exponent of 2^19 + 1 bits, 2^14-bit modulus", [] { return Call(QX_POWMOD, kBig, kPast, kCapped, kRes); }, {kRes}}});
+  if (!kAtCapRuns) return;
+  Random(1 << 19, kPast);
+  ExpectAccepted({{"QX_POWMOD exponent of 2^19 bits, 2^14-bit modulus", [] { return Call(QX_POWMOD, kBig, kPast, kCapped, kRes); }, Success}});
 }
 
 // Inputs the fuzzer found: each row is the call sequence that broke an identity once.
