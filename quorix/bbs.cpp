@@ -75,7 +75,7 @@ int32_t QX_GENERATEBBSRANDOMBITS(int32_t *bytes, int32_t *multibit, int32_t *sta
     if (GeneratorSetUp(bytes, state, modulus, d, newstate, &count, &n, &x)) {
       const int k = sw == 0 ? 1 : GeneratorBitsPerStep(n);
       CheckGeneratorWork(count, k, 1.0, n);
-      WithStepper(n, x, [&](auto &s) {
+      WithStepper<Steps::kSquares>(n, x, [&](auto &s) {
         std::string out = PackBits(count, k, s, [&] { s.Square(); });
         SetBytes(d, std::move(out));
         SetNum(newstate, s.Value());

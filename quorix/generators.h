@@ -24,6 +24,33 @@ inline int GeneratorBitsPerStep(const mpz_class &n) {
   return k < 1 ? 1 : k;
 }
 
+// An exponent e >= 1 as a power's schedule: scanning e from its second highest bit down, each
+// entry of `runs` is a count of squarings followed by one multiplication by the base (a set bit),
+// and `tail` the squarings after the last set bit. 65537 = 2^16 + 1 is {16}, tail 0.
+struct PowerSchedule {
+  std::vector<uint32_t> runs;
+  uint32_t tail = 0;
+
+  explicit PowerSchedule(const mpz_class &e) {
+    for (size_t i = mpz_sizeinbase(e.get_mpz_t(), 2) - 1; i-- > 0;) {
+      ++tail;
+      if (mpz_tstbit(e.get_mpz_t(), i)) {
+        runs.push_back(tail);
+        tail = 0;
+      }
+    }
+  }
+  // x := x^e for a stepper's square() and multiply-by-base().
+  template <typename Square, typename MulBase>
+  void Run(Square square, MulBase mul_base) const {
+    for (uint32_t squares : runs) {
+      for (uint32_t i = 0; i < squares; ++i) square();
+      mul_base();
+    }
+    for (uint32_t i = 0; i < tail; ++i) square();
+  }
+};
+
 // x mod n on fixed limb buffers: one squaring or multiplication with reduction per call and no
 // allocation, for any modulus.
 class ModStepper {
@@ -39,17 +66,14 @@ class ModStepper {
     mpn_sqr(t_.data(), x_.data(), nn_);
     Reduce();
   }
-  // x := x^e mod n, e >= 1 given by its bits, most significant first (the leading 1 included).
-  void Power(const std::vector<bool> &ebits) {
+  // x := x^e mod n.
+  void Power(const PowerSchedule &e) {
     base_ = x_;
-    for (size_t i = 1; i < ebits.size(); ++i) {
-      mpn_sqr(t_.data(), x_.data(), nn_);
-      Reduce();
-      if (ebits[i]) {
-        mpn_mul_n(t_.data(), x_.data(), base_.data(), nn_);
-        Reduce();
-      }
-    }
+    e.Run([&] { Square(); },
+          [&] {
+            mpn_mul_n(t_.data(), x_.data(), base_.data(), nn_);
+            Reduce();
+          });
   }
   mp_limb_t Low() const { return x_[0]; }
   mpz_class Value() const { return FromLimbs(x_.data(), nn_); }
@@ -69,9 +93,11 @@ class ModStepper {
   std::vector<mp_limb_t> n_, x_, base_, t_, q_;
 };
 
-// The same steps for an odd modulus of at most L 64-bit limbs, in Montgomery form (x R mod n,
+// The same steps for an odd modulus of L 64-bit limbs (1 to 4), in Montgomery form (x R mod n,
 // R = 2^(64 L)): a multiplication costs a few word products and no division, so the small moduli
-// that the programs use run several times faster. Low() and Value() give x itself.
+// that the programs use run several times faster. Low() and Value() give x itself. A power stays
+// in Montgomery form from its first product to its last, so the RSA generator's step (17 products
+// for e = 65537) leaves it once, for its bits.
 template <int L>
 class MontStepper {
  public:
@@ -79,20 +105,22 @@ class MontStepper {
   using Wide = unsigned __int128;
   MontStepper(const mpz_class &n, const mpz_class &x) {
     Load(n, n_);
-    Word inv = 1;  // n^-1 mod 2^64 by Newton's iteration, from n * 1 = 1 mod 2
-    for (int i = 0; i < 6; ++i) inv *= 2 - n_[0] * inv;
-    ninv_ = 0 - inv;
+    Wide inv = 1;  // n^-1 mod 2^128 by Newton's iteration, from n * 1 = 1 mod 2
+    const Wide n01 = (static_cast<Wide>(L > 1 ? n_[L > 1 ? 1 : 0] : 0) << 64) | n_[0];
+    for (int i = 0; i < 7; ++i) inv *= 2 - n01 * inv;
+    ninv_ = 0 - static_cast<Word>(inv);
+    ninv2_[0] = static_cast<Word>(0 - inv);
+    ninv2_[1] = static_cast<Word>((0 - inv) >> 64);
     mpz_class xr = (x << (64 * L)) % n;
     Load(xr, x_);
   }
   void Square() { Mul(x_, x_, x_); }
-  void Power(const std::vector<bool> &ebits) {
-    Word base[L];
-    for (int i = 0; i < L; ++i) base[i] = x_[i];
-    for (size_t i = 1; i < ebits.size(); ++i) {
-      Mul(x_, x_, x_);
-      if (ebits[i]) Mul(x_, x_, base);
-    }
+  // x := x^e mod n.
+  void Power(const PowerSchedule &e) {
+    Word x[L], base[L];
+    for (int i = 0; i < L; ++i) x[i] = base[i] = x_[i];
+    e.Run([&] { Mul(x, x, x); }, [&] { Mul(x, x, base); });
+    for (int i = 0; i < L; ++i) x_[i] = x[i];
   }
   mp_limb_t Low() const {
     Word plain[L];
@@ -114,6 +142,13 @@ class MontStepper {
   }
   // plain := x_ / R mod n: the reduction half of Mul, since b = 1.
   __attribute__((always_inline)) void Out(Word *plain) const {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if constexpr (L == 2) {
+      static constexpr Word kOne[2] = {1, 0};
+      Mul2(plain, x_, kOne);
+      return;
+    }
+#endif
     Word t[L + 1];
     for (int j = 0; j < L; ++j) t[j] = x_[j];
     t[L] = 0;
@@ -133,8 +168,18 @@ class MontStepper {
     }
     Finish(plain, t);
   }
-  // r := a b / R mod n (CIOS: multiply and reduce word by word); r may be a or b.
+  // r := a b / R mod n; r may be a or b.
   __attribute__((always_inline)) void Mul(Word *r, const Word *a, const Word *b) const {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if constexpr (L == 2) {
+      Mul2(r, a, b);
+      return;
+    }
+#endif
+    MulWords(r, a, b);
+  }
+  // CIOS: multiply and reduce word by word.
+  __attribute__((always_inline)) void MulWords(Word *r, const Word *a, const Word *b) const {
     Word t[L + 2] = {};
 #pragma GCC unroll 4
     for (int i = 0; i < L; ++i) {
@@ -163,6 +208,42 @@ class MontStepper {
     }
     Finish(r, t);
   }
+#if defined(__x86_64__) && defined(__GNUC__)
+  // Two limbs in one reduction (m := -(a b mod R) / n mod R at once, R = 2^128), written out in
+  // assembly: the compiler's carry chains of the same steps took half again as long. The product
+  // t = a b, then (t + m n) / R, which is below 2n, less n when that does not go negative.
+  __attribute__((always_inline)) void Mul2(Word *r, const Word *a, const Word *b) const {
+    Word a0 = a[0], a1 = a[1], b0 = b[0], b1 = b[1], t0, t1, t2, t3;
+    asm("movq %[a0], %%rax\n\t mulq %[b0]\n\t movq %%rax, %[t0]\n\t movq %%rdx, %[t1]\n\t"
+        "movq %[a1], %%rax\n\t mulq %[b1]\n\t movq %%rax, %[t2]\n\t movq %%rdx, %[t3]\n\t"
+        "movq %[a0], %%rax\n\t mulq %[b1]\n\t addq %%rax, %[t1]\n\t adcq %%rdx, %[t2]\n\t adcq $0, %[t3]\n\t"
+        "movq %[a1], %%rax\n\t mulq %[b0]\n\t addq %%rax, %[t1]\n\t adcq %%rdx, %[t2]\n\t adcq $0, %[t3]\n\t"
+        // m = (t1 t0) ninv mod 2^128 into (a1 a0)
+        "movq %[t0], %%rax\n\t mulq %[ni0]\n\t movq %%rax, %[a0]\n\t movq %%rdx, %[a1]\n\t"
+        "movq %[t0], %%rax\n\t imulq %[ni1], %%rax\n\t addq %%rax, %[a1]\n\t"
+        "movq %[t1], %%rax\n\t imulq %[ni0], %%rax\n\t addq %%rax, %[a1]\n\t"
+        // the low half of t + m n is 0 mod R, with a carry exactly when t mod R is not 0
+        "orq %[t1], %[t0]\n\t"
+        // the high half of m n into (a0 b1)
+        "movq %[a0], %%rax\n\t mulq %[n0]\n\t movq %%rdx, %[b0]\n\t"
+        "movq %[a0], %%rax\n\t mulq %[n1]\n\t movq %%rax, %[t1]\n\t movq %%rdx, %[b1]\n\t"
+        "movq %[a1], %%rax\n\t mulq %[n0]\n\t"
+        "movl $0, %k[a0]\n\t addq %%rax, %[t1]\n\t adcq %%rdx, %[b1]\n\t adcq $0, %[a0]\n\t"
+        "addq %[b0], %[t1]\n\t adcq $0, %[b1]\n\t adcq $0, %[a0]\n\t"
+        "movq %[a1], %%rax\n\t mulq %[n1]\n\t addq %%rax, %[b1]\n\t adcq %%rdx, %[a0]\n\t"
+        // v = (t3 t2) + (a0 b1) + carry, its bit 128 into a0
+        "negq %[t0]\n\t adcq %[b1], %[t2]\n\t adcq %[a0], %[t3]\n\t movl $0, %k[a0]\n\t adcq $0, %[a0]\n\t"
+        // v - n, or v when that borrows
+        "movq %[t2], %[b0]\n\t movq %[t3], %[b1]\n\t subq %[n0], %[b0]\n\t sbbq %[n1], %[b1]\n\t sbbq $0, %[a0]\n\t"
+        "cmovcq %[t2], %[b0]\n\t cmovcq %[t3], %[b1]\n\t"
+        : [a0] "+&r"(a0), [a1] "+&r"(a1), [b0] "+&r"(b0), [b1] "+&r"(b1), [t0] "=&r"(t0), [t1] "=&r"(t1),
+          [t2] "=&r"(t2), [t3] "=&r"(t3)
+        : [n0] "m"(n_[0]), [n1] "m"(n_[L > 1 ? 1 : 0]), [ni0] "m"(ninv2_[0]), [ni1] "m"(ninv2_[1])
+        : "rax", "rdx", "cc");
+    r[0] = b0;
+    r[1] = b1;
+  }
+#endif
   // r := t mod n for t < 2n (L + 1 words): one conditional subtraction.
   __attribute__((always_inline)) void Finish(Word *r, const Word *t) const {
     Word d[L];
@@ -176,7 +257,7 @@ class MontStepper {
     for (int j = 0; j < L; ++j) r[j] = keep ? t[j] : d[j];
   }
 
-  Word n_[L], x_[L], ninv_;
+  Word n_[L], x_[L], ninv_, ninv2_[2];  // -n^-1 mod 2^64 and mod 2^128
 };
 
 // The same steps for a modulus of exactly two 64-bit limbs with its top bit set (the programs'
@@ -198,13 +279,6 @@ class Norm2Stepper {
   // Not inlined: in its own function the step keeps every word in a register (inlined into the
   // bit packing it spilled to the stack and ran 1.5 times slower).
   __attribute__((noinline)) void Square() { x_ = MulMod(x_, x_); }
-  void Power(const std::vector<bool> &ebits) {
-    const Wide base = x_;
-    for (size_t i = 1; i < ebits.size(); ++i) {
-      x_ = MulMod(x_, x_);
-      if (ebits[i]) x_ = MulMod(x_, base);
-    }
-  }
   mp_limb_t Low() const { return static_cast<mp_limb_t>(x_); }
   mpz_class Value() const {
     static_assert(sizeof(Word) == sizeof(mp_limb_t));
@@ -244,12 +318,19 @@ class Norm2Stepper {
   Word dinv_;
 };
 
-// Calls body(stepper) with the fastest stepper for n (n >= 3, x < n).
-template <typename Body>
+// What the steps of a generator are: one squaring each (BBS) or a power (RSA).
+enum class Steps { kSquares, kPowers };
+
+// Calls body(stepper) with the fastest stepper for n (n >= 3, x < n) and steps of that kind. A
+// squaring step from a 128-bit n is fastest in plain form (its bits need no conversion out of
+// Montgomery form); a power, many products per step, in Montgomery form.
+template <Steps kSteps, typename Body>
 auto WithStepper(const mpz_class &n, const mpz_class &x, Body body) {
-  if (sizeof(mp_limb_t) == 8 && mpz_sizeinbase(n.get_mpz_t(), 2) == 128) {
-    Norm2Stepper s(n, x);
-    return body(s);
+  if constexpr (kSteps == Steps::kSquares) {
+    if (sizeof(mp_limb_t) == 8 && mpz_sizeinbase(n.get_mpz_t(), 2) == 128) {
+      Norm2Stepper s(n, x);
+      return body(s);
+    }
   }
   if (mpz_odd_p(n.get_mpz_t()) && sizeof(mp_limb_t) == 8) {
     switch (mpz_size(n.get_mpz_t())) {

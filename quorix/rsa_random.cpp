@@ -21,10 +21,9 @@ int32_t QX_GENERATERSARANDOMBITS(int32_t *bytes, int32_t *seed, int32_t *e, int3
       if (ebits > static_cast<size_t>(QX_MAX_PRIME_BITS)) Fail(QX_ERR_SIZE);
       // Square-and-multiply: one product per bit of e and one per set bit.
       CheckGeneratorWork(count, GeneratorBitsPerStep(m), static_cast<double>(ebits + mpz_popcount(exponent.get_mpz_t())), m);
-      std::vector<bool> bits(ebits);
-      for (size_t i = 0; i < ebits; ++i) bits[i] = mpz_tstbit(exponent.get_mpz_t(), ebits - 1 - i);
-      WithStepper(m, x, [&](auto &s) {
-        std::string out = PackBits(count, GeneratorBitsPerStep(m), s, [&] { s.Power(bits); });
+      const PowerSchedule power(exponent);
+      WithStepper<Steps::kPowers>(m, x, [&](auto &s) {
+        std::string out = PackBits(count, GeneratorBitsPerStep(m), s, [&] { s.Power(power); });
         SetBytes(d, std::move(out));
         SetNum(newseed, s.Value());
       });
