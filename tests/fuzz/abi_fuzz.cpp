@@ -365,7 +365,9 @@ void FuzzedCall(Reader &in, const Fn &f) {
                          Named(f, "QX_INITBBS") || Named(f, "QX_DH_GENPARAMS");
   if (generates && all_valid && !MayGenerate()) return;
   if (Named(f, "QX_POW") && all_valid) {
-    // a ^ b costs about bits(a) * b; run small ones and ones far past the size limit only.
+    // a ^ b costs about bits(a) * b; run small ones and ones far past the size limit only. (With a
+    // bad argument, a null destination say, any size runs: the library must refuse it before the
+    // power.)
     double bits = static_cast<double>(BitLength(before[0]));
     size_t eb = BitLength(before[1]);
     double e = eb > 40 ? 1e12 : static_cast<double>(Small(Minimal(before[1])));
