@@ -100,7 +100,7 @@ function(qx_installed_program name from)
 endfunction()
 
 qx_installed_program(quorix-script qxscript)
-if(TARGET testbench AND TARGET workbench)
+if(QX_GUI)
   qx_installed_program(quorix-testbench testbench)
   qx_installed_program(quorix-workbench workbench)
 endif()

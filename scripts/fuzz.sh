@@ -9,7 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 build="${QX_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_GUI=OFF >/dev/null
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_GUI=OFF -DQX_FUZZ=ON >/dev/null
 cmake --build "$build" --target quorix_fuzz -j"${QX_JOBS:-$(nproc)}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/qx-fuzz-XXXXXX")"
 trap 'rm -rf "$work"' EXIT

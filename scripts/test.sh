@@ -10,5 +10,10 @@ build="${QX_BUILD_DIR:-$root/build}"
 "$root/scripts/test-sanitized.sh"
 "$root/scripts/build.sh"
 cd "$build"
-# A test that fails is run once more: the GUI tests' focus and timing under Xvfb can slip on a loaded machine.
-ctest --output-on-failure -j"$(nproc)" --timeout 900 --repeat until-pass:2
+# Every test but the GUI ones runs once: a failure, seeded randomised tests included, fails the run.
+status=0
+ctest --output-on-failure -j"$(nproc)" --timeout 900 -LE gui || status=1
+# The GUI tests (label gui) alone get one more run when they fail: their focus and timing under Xvfb
+# can slip on a loaded machine.
+ctest --output-on-failure --timeout 900 -L gui --repeat until-pass:2 || status=1
+exit "$status"
