@@ -1,24 +1,18 @@
-// abi_test.cpp  The shared object's boundary: every exported name has the QX_ prefix, every
-// integer function is present, and the library loads by path and answers through dlsym.
+// abi_test.cpp  The shared object's boundary: every exported name has the QX_ prefix, the exports
+// are exactly the functions quorix.h declares, and the library loads by path and answers through dlsym.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "declared_functions.h"
 #include "qx_test_util.h"
 
 namespace {
-
-const char *const kIntegerNames[] = {
-    "QX_PUTREG", "QX_GETREG", "QX_FREESTRING", "QX_COPYREG", "QX_SWAPREG", "QX_REGREVERSE",
-    "QX_ADD", "QX_SUB", "QX_MUL", "QX_MOD", "QX_GCD", "QX_POW", "QX_MULBY2", "QX_INCR", "QX_DECR",
-    "QX_DIV", "QX_DIVBY2", "QX_POWMOD", "QX_MODINV", "QX_ISZERO", "QX_ISODD", "QX_ISLESS",
-    "QX_ISEQUAL", "QX_ISNOTEQUAL", "QX_ISRELPRIME", "QX_ISPRIME_DIV", "QX_ISPRIME_SLOW",
-    "QX_ISPRIME_F", "QX_ISPRIME_RB", "QX_HUGE2DEC", "QX_DEC2HUGE", "QX_HUGE2HEX", "QX_HEX2HUGE",
-    "QX_HUGE2BASE64", "QX_BASE642HUGE", "QX_HUGE2BIN", "QX_BIN2HUGE", "QX_BREAKSTRING",
-    "QX_GENERATERANDOM", "QX_GENERATEPRIME", "QX_READPRIMES", "QX_VERSION", "QX_GETGLOBALERROR"};
 
 // The dynamic symbols that the library defines, as nm lists them.
 std::set<std::string> ExportedNames() {
@@ -35,17 +29,22 @@ std::set<std::string> ExportedNames() {
   return names;
 }
 
-TEST(Abi, ExportsOnlyPrefixedNamesAndEveryIntegerFunction) {
+// The header is the list: every function it declares is exported, and nothing else is.
+TEST(Abi, ExportsOnlyPrefixedNamesAndEveryDeclaredFunction) {
   const std::set<std::string> names = ExportedNames();
   ASSERT_FALSE(names.empty()) << "nm found nothing in " << QX_LIBRARY_PATH;
   for (const auto &name : names) EXPECT_EQ(name.rfind("QX_", 0), 0u) << name;
-  for (const char *name : kIntegerNames) EXPECT_TRUE(names.count(name)) << name;
+  const std::vector<std::string> declared = qxdeclared::DeclaredNames();
+  ASSERT_GE(declared.size(), 60u) << "the header parse found the declarations";
+  for (const std::string &name : declared) EXPECT_TRUE(names.count(name)) << name << " is declared but not exported";
+  const std::set<std::string> declared_set(declared.begin(), declared.end());
+  for (const std::string &name : names) EXPECT_TRUE(declared_set.count(name)) << name << " is exported but not declared";
 }
 
 TEST(Abi, LoadsByPathAndAnswersThroughDlsym) {
   void *lib = dlopen(QX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << dlerror();
-  for (const char *name : kIntegerNames) EXPECT_NE(dlsym(lib, name), nullptr) << name;
+  for (const std::string &name : qxdeclared::DeclaredNames()) EXPECT_NE(dlsym(lib, name.c_str()), nullptr) << name;
   auto version = reinterpret_cast<int32_t (*)()>(dlsym(lib, "QX_VERSION"));
   auto put = reinterpret_cast<int32_t (*)(const QX_STRING *, int32_t *)>(dlsym(lib, "QX_PUTREG"));
   auto add = reinterpret_cast<int32_t (*)(int32_t *, int32_t *, int32_t *)>(dlsym(lib, "QX_ADD"));

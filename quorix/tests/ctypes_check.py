@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """ctypes_check.py  Loads libquorix by path from another language and compares its arithmetic,
-predicates and text forms with Python's own integers on seeded random operands.
+predicates and text forms with Python's own integers on seeded random operands. The functions'
+types come from the declarations in foundation/quorix.h, each of which the library must have.
 
 Usage: ctypes_check.py PATH_TO_LIBQUORIX [SEED]; exit status 0 when every result matches.
 """
 import base64
 import ctypes
 import math
+import os
 import random
+import re
 import sys
 
 
@@ -15,14 +18,43 @@ class QxString(ctypes.Structure):
     _fields_ = [("bytes", ctypes.POINTER(ctypes.c_ubyte)), ("length", ctypes.c_int32)]
 
 
+# The types of quorix.h's declarations as ctypes spells them.
+C_TYPES = {
+    "int32_t": ctypes.c_int32,
+    "QX_STRING": QxString,
+    "void": None,
+    "int32_t *": ctypes.POINTER(ctypes.c_int32),
+    "const QX_STRING *": ctypes.POINTER(QxString),
+    "QX_STRING *": ctypes.POINTER(QxString),
+}
+
+
+def declared_functions(header):
+    """name -> (result type, parameter types) of every QX_API declaration of quorix.h."""
+    text = open(header, encoding="utf-8").read()
+    functions = {}
+    for result, name, params in re.findall(r"QX_API\s+(\w+)\s+(?:\w+\s+)*?(QX_[A-Z0-9_]+)\s*\(([^)]*)\)", text):
+        # "int32_t *a" -> "int32_t *": the parameter's name dropped, blanks made single.
+        types = [" ".join(re.sub(r"\w+\s*$", "", p).split()) for p in params.split(",")]
+        functions[name] = (result, [] if params.strip() in ("", "void") else types)
+    return functions
+
+
 lib = ctypes.CDLL(sys.argv[1])
-lib.QX_GETREG.restype = QxString
-lib.QX_GETREG.argtypes = [ctypes.POINTER(ctypes.c_int32)]
-lib.QX_PUTREG.argtypes = [ctypes.POINTER(QxString), ctypes.POINTER(ctypes.c_int32)]
-lib.QX_FREESTRING.argtypes = [ctypes.POINTER(QxString)]
+# Every function the header declares is found in the library and called with the header's types.
+header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "foundation", "quorix.h")
+DECLARED = declared_functions(header)
+assert len(DECLARED) >= 60, f"the parse of {header} found {len(DECLARED)} declarations"
+for name, (result, params) in DECLARED.items():
+    assert hasattr(lib, name), f"{name} is declared in quorix.h but not found in the library"
+    function = getattr(lib, name)
+    function.restype = C_TYPES[result]
+    function.argtypes = [C_TYPES[p] for p in params]
 
 
 def call(name, *ints):
+    _, params = DECLARED[name]
+    assert params == ["int32_t *"] * len(ints), f"{name} takes {params}, called with {len(ints)} numbers"
     return getattr(lib, name)(*[ctypes.byref(ctypes.c_int32(i)) for i in ints])
 
 

@@ -9,12 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 
+#include "declared_functions.h"
 #include "quorix.h"
 #include "quorix_call.h"
 
@@ -49,14 +47,8 @@ std::set<std::string> DynamicExports(const char *path) {
 
 // The function names quorix.h declares with QX_API.
 std::set<std::string> HeaderNames() {
-  std::ifstream in(QX_HEADER);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string s = text.str();
-  std::set<std::string> names;
-  std::regex decl(R"(QX_API\s+[A-Za-z0-9_]+\s+(QX_[A-Z0-9_]+)\s*\()");
-  for (std::sregex_iterator it(s.begin(), s.end(), decl), end; it != end; ++it) names.insert((*it)[1]);
-  return names;
+  std::vector<std::string> names = qxdeclared::DeclaredNames();
+  return std::set<std::string>(names.begin(), names.end());
 }
 
 class Fault : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzzed_functions.h"
 #include "quorix.h"
 
 namespace {
@@ -788,6 +789,18 @@ void ResetLibrary() {
 }
 
 }  // namespace
+
+std::vector<FuzzedFunction> FuzzedFunctions() {
+  std::vector<FuzzedFunction> functions;
+  for (const Fn &f : kFns) functions.push_back({f.name, static_cast<int>(std::strlen(f.sig))});
+  // PutFuzzed, GetFuzzed, SelfTestsAndVersion, and the global error read after the calls.
+  for (FuzzedFunction f : {FuzzedFunction{"QX_PUTREG", 2}, {"QX_GETREG", 1}, {"QX_FREESTRING", 1},
+                           {"QX_CHECKTESTVECTORS_AES", 0}, {"QX_CHECKTESTVECTORS_ARC4", 0},
+                           {"QX_CHECKTESTVECTORS_SHA_1", 0}, {"QX_CHECKTESTVECTORS_SHA_256", 0},
+                           {"QX_CHECKTESTVECTORS_MD5", 0}, {"QX_VERSION", 0}, {"QX_GETGLOBALERROR", 0}})
+    functions.push_back(f);
+  return functions;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   ResetLibrary();
