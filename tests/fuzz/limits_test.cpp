@@ -223,19 +223,22 @@ class WorkCaps : public ::testing::Test {
 };
 
 TEST_F(WorkCaps, DecimalTextOfTheLargestNumberBothWays) {
+  // The largest number, 2^QX_MAX_BITS - 1, has this many digits; one digit more is more than any
+  // number the library holds has.
+  const size_t max_digits = static_cast<size_t>(std::floor(QX_MAX_BITS * std::log10(2.0L))) + 1;
   PutOneBytePastTheLargestNumber(kPast);
-  ExpectRefused({{"QX_HUGE2DEC of one byte past the largest number", [] { return Call(QX_HUGE2DEC, kPast, kRes); }, {kRes}}});
+  ASSERT_EQ(PutReg("1" + std::string(max_digits, '0'), kPast2), 0);
+  ExpectRefused({
+      {"QX_HUGE2DEC of one byte past the largest number", [] { return Call(QX_HUGE2DEC, kPast, kRes); }, {kRes}},
+      {"QX_DEC2HUGE of " + std::to_string(max_digits + 1) + " digits", [] { return Call(QX_DEC2HUGE, kPast2, kRes); }, {kRes}},
+  });
   if (!kAtCapRuns) return;
   // The largest number, 2^QX_MAX_BITS - 1, and its digits.
   ASSERT_EQ(PutReg(std::string(QX_MAX_BITS / 8, '\xff'), kBig), 0);
   ExpectAccepted({{"QX_HUGE2DEC of 2^" + std::to_string(QX_MAX_BITS) + " - 1", [] { return Call(QX_HUGE2DEC, kBig, kText); }, Success}});
-  const std::string digits = GetReg(kText);
-  EXPECT_EQ(digits.size(), static_cast<size_t>(std::floor(QX_MAX_BITS * std::log10(2.0L))) + 1);
-  ExpectAccepted({{"QX_DEC2HUGE of " + std::to_string(digits.size()) + " digits", [] { return Call(QX_DEC2HUGE, kText, kRes); }, Success}});
+  EXPECT_EQ(GetReg(kText).size(), max_digits);
+  ExpectAccepted({{"QX_DEC2HUGE of " + std::to_string(max_digits) + " digits", [] { return Call(QX_DEC2HUGE, kText, kRes); }, Success}});
   EXPECT_EQ(Call(QX_ISEQUAL, kRes, kBig), 1);
-  // One digit more is more than any number of QX_MAX_BITS bits has.
-  ASSERT_EQ(PutReg("1" + digits, kPast), 0);
-  ExpectRefused({{"QX_DEC2HUGE of " + std::to_string(digits.size() + 1) + " digits", [] { return Call(QX_DEC2HUGE, kPast, kRes); }, {kRes}}});
 }
 
 TEST_F(WorkCaps, GcdAndCoprimalityOfTheLargestOperands) {
