@@ -5,7 +5,8 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-
+# A Debian package build carries the licence in each package's copyright file (cmake/Package.cmake).
+option(QX_DEBIAN_PACKAGE "Install the per-package Debian copyright and changelog files" OFF)
 
 # ---- The library ----
 
@@ -138,6 +139,8 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/install/reference.html
           ${PROJECT_SOURCE_DIR}/foundation/quorix.h ${PROJECT_BINARY_DIR}/install/reference.html
   DEPENDS ${PROJECT_SOURCE_DIR}/doc/make_reference.py ${PROJECT_SOURCE_DIR}/foundation/quorix.h VERBATIM)
 add_custom_target(quorix_install_files ALL DEPENDS ${PROJECT_BINARY_DIR}/install/reference.html ${qx_man_pages})
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-              ${PROJECT_BINARY_DIR}/install/reference.html
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/install/reference.html
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
+if(NOT QX_DEBIAN_PACKAGE)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
+endif()

@@ -4,7 +4,6 @@
 #   quorix         the programs, desktop entries, icons, man pages and documentation (programs)
 # Configure with -DCMAKE_INSTALL_PREFIX=/usr -DQX_DEBIAN_PACKAGE=ON so that every package also
 # carries its copyright file and changelog under /usr/share/doc/<package>.
-option(QX_DEBIAN_PACKAGE "Install the per-package Debian copyright and changelog files" OFF)
 
 set(qx_deb_libraries libquorix${PROJECT_VERSION_MAJOR})
 set(qx_deb_development libquorix-dev)
