@@ -110,8 +110,9 @@ def page(header):
     if in_list:
         out.append("</dl>")
     out += [f"<p>{count} functions.</p>", "</body>", "</html>", ""]
-    if count == 0:
-        raise SystemExit("quorix.h: no declarations found")
+    declared = len(re.findall(r"^QX_API\b", header, re.M))
+    if count == 0 or count != declared:
+        raise SystemExit(f"quorix.h: {declared} declarations, {count} of them read for the reference page")
     return "\n".join(out)
 
 
