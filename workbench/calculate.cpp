@@ -1,5 +1,5 @@
-// calculate.cpp  The calculation dispatcher: loads the parameters, times the work, runs the selected
-// operation by its name and has its outcome shown.
+// calculate.cpp  The table of operations and the calculation dispatcher: loads the parameters, times
+// the work, runs the selected operation's function and has its outcome shown.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,9 +15,6 @@ namespace {
 
 void Set(int id, const std::string &text) { qx::CurrentPlatform().SetControlText(id, text); }
 void Message(const std::string &text) { qx::ShowMessage(text, ""); }
-
-// The parameters an operation reads as numbers; a failed decimal reading of one of them is reported.
-enum Reads : unsigned { kNone = 0, kA = 1, kB = 2, kC = 4, kAB = kA | kB, kABC = kA | kB | kC };
 
 // A number result in register 9, or the report of the library's refusal.
 Finish Result(int32_t code) { return code < 0 ? ReportLibraryFailure(code) : Finish::kResult; }
@@ -124,47 +121,6 @@ Finish AreRelativePrimes(Calculation &) {
                    "a and b are NOT relative primes");
 }
 
-struct Operation {
-  const char *name;
-  unsigned reads;
-  Finish (*run)(Calculation &);
-};
-
-// Searched in this order by the selected item's name; the separator line matches none.
-const std::vector<Operation> &DispatchTable() {
-  static const std::vector<Operation> table = {
-      {"a + b", kAB, Add},
-      {"a - b", kAB, Subtract},
-      {"a * b", kAB, Multiply},
-      {"a * 2", kA, Double},
-      {"a \\ b", kAB, Divide},
-      {"a \\ 2", kA, Halve},
-      {"a ^ b", kAB, Power},
-      {"a mod b", kAB, Modulo},
-      {"a ^ b mod c", kABC, PowerModulo},
-      {"a ^ -1 mod b", kAB, Inverse},
-      {"GCD a, b", kAB, Gcd},
-      {"Generate prime number", kNone, GeneratePrime},
-      {"Generate random number", kNone, GenerateRandomNumber},
-      {"Generate RSA random number", kNone, GenerateRsaRandomNumber},
-      {"Generate BBS random number", kNone, GenerateBbsRandomNumber},
-      {"Generate RSA public key", kNone, GenerateRsaPublicKey},
-      {"RSA encrypt/decrypt data", kNone, RsaTextWalkThrough},
-      {"AES encrypt/decrypt data", kNone, AesTextWalkThrough},
-      {"SHA-256 hash algorithm", kNone, HashSha256},
-      {"Diffie-Hellman algorithm", kNone, DiffieHellmanWalkThrough},
-      {"a = 0?", kA, IsZero},
-      {"a < b?", kAB, IsLess},
-      {"a is odd?", kA, IsOdd},
-      {"a is prime? (Div. lower primes)", kA, IsPrimeDiv},
-      {"a is prime? (Slow, 100%)", kA, IsPrimeSlow},
-      {"a is prime? (Fermat, <>100%)", kA, IsPrimeFermat},
-      {"a is prime? (Rabin-Miller, <>100%)", kA, IsPrimeRabinMiller},
-      {"a, b relative primes?", kAB, AreRelativePrimes},
-  };
-  return table;
-}
-
 // The text into register r as a number: the library reads it as decimal in place.
 int32_t LoadParameter(const std::string &text, int32_t r) {
   const int32_t put = qx::PutReg(text, r);
@@ -178,7 +134,49 @@ std::string ParameterFailureText(char name, int32_t code) {
   return field + " was refused by the library (error " + std::to_string(code) + ").";
 }
 
+constexpr unsigned kA = kReadsA, kAB = kReadsA | kReadsB, kABC = kReadsA | kReadsB | kReadsC;
+
 }  // namespace
+
+const std::vector<Operation> &Operations() {
+  // name, shown a, b, c, own labels of a, b, c, numbers read, function.
+  static const std::vector<Operation> operations = {
+      {"a + b", true, true, false, "", "", "", kAB, Add},
+      {"a - b", true, true, false, "", "", "", kAB, Subtract},
+      {"a * b", true, true, false, "", "", "", kAB, Multiply},
+      {"a * 2", true, false, false, "", "", "", kA, Double},
+      {"a \\ b", true, true, true, "", "", "", kAB, Divide},  // c receives the remainder
+      {"a \\ 2", true, false, true, "", "", "", kA, Halve},
+      {"a ^ b", true, true, false, "", "", "", kAB, Power},
+      {"a mod b", true, true, false, "", "", "", kAB, Modulo},
+      {"a ^ b mod c", true, true, true, "", "", "", kABC, PowerModulo},
+      {"a ^ -1 mod b", true, true, false, "", "", "", kAB, Inverse},
+      {"GCD a, b", true, true, false, "", "", "", kAB, Gcd},
+      {"Generate prime number", false, false, false, "", "", "", kReadsNone, GeneratePrime},
+      {"Generate random number", false, false, false, "", "", "", kReadsNone, GenerateRandomNumber},
+      {"Generate RSA random number", false, false, false, "", "", "", kReadsNone, GenerateRsaRandomNumber},
+      {"Generate BBS random number", false, false, false, "", "", "", kReadsNone, GenerateBbsRandomNumber},
+      {"Generate RSA public key", true, true, true, "Modulus n", "Public key e", "Private key d", kReadsNone,
+       GenerateRsaPublicKey},
+      {"RSA encrypt/decrypt data", true, true, true, "Plaintext", "Encrypted text", "Decrypted text", kReadsNone,
+       RsaTextWalkThrough},
+      {"AES encrypt/decrypt data", true, true, true, "Plaintext", "Encrypted text", "Decrypted text", kReadsNone,
+       AesTextWalkThrough},
+      {"SHA-256 hash algorithm", true, true, false, "Text", "Hash value", "", kReadsNone, HashSha256},
+      {"Diffie-Hellman algorithm", false, false, false, "", "", "", kReadsNone, DiffieHellmanWalkThrough},
+      // The separator shows every box with its default label and runs nothing ("Unknown operation..").
+      {"--------------------", true, true, true, "", "", "", kReadsNone, nullptr},
+      {"a = 0?", true, false, false, "", "", "", kA, IsZero},
+      {"a < b?", true, true, false, "", "", "", kAB, IsLess},
+      {"a is odd?", true, false, false, "", "", "", kA, IsOdd},
+      {"a is prime? (Div. lower primes)", true, false, false, "", "", "", kA, IsPrimeDiv},
+      {"a is prime? (Slow, 100%)", true, false, false, "", "", "", kA, IsPrimeSlow},
+      {"a is prime? (Fermat, <>100%)", true, false, false, "", "", "", kA, IsPrimeFermat},
+      {"a is prime? (Rabin-Miller, <>100%)", true, false, false, "", "", "", kA, IsPrimeRabinMiller},
+      {"a, b relative primes?", true, true, false, "", "", "", kAB, AreRelativePrimes},
+  };
+  return operations;
+}
 
 std::string LibraryFailureText(int32_t code) {
   const char *why = nullptr;
@@ -229,7 +227,7 @@ void Calculate() {
 
   const std::string name = GetSelectedOperationName();
   const Operation *operation = nullptr;
-  for (const Operation &candidate : DispatchTable()) {
+  for (const Operation &candidate : Operations()) {
     if (name == candidate.name) {
       operation = &candidate;
       break;
@@ -237,13 +235,14 @@ void Calculate() {
   }
 
   Finish finish;
-  if (!operation) {
+  if (!operation || !operation->run) {
     Message("Unknown operation..");
     finish = Finish::kResult;
   } else {
     finish = Finish::kResult;
+    const unsigned read[3] = {kReadsA, kReadsB, kReadsC};
     for (int i = 0; i < 3; ++i) {
-      if ((operation->reads & (1u << i)) && codes[i] < 0) {
+      if ((operation->reads & read[i]) && codes[i] < 0) {
         Message(ParameterFailureText(static_cast<char>('a' + i), codes[i]));
         finish = Finish::kFailed;
         break;

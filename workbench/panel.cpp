@@ -1,4 +1,4 @@
-// panel.cpp  The operation catalogue, the parameter panel it lays out, the two buttons that fill or
+// panel.cpp  The parameter panel that each operation's row lays out, the two buttons that fill or
 // empty the parameter boxes, and the two displays of a calculation's outcome.
 #include <cmath>
 #include <string>
@@ -28,42 +28,6 @@ std::string ElapsedText(double start) {
 
 }  // namespace
 
-const std::vector<CatalogueEntry> &Catalogue() {
-  // name, shown a, b, c, own labels of a, b, c. The separator names no operation and shows all.
-  static const std::vector<CatalogueEntry> catalogue = {
-      {"a + b", true, true, false, "", "", ""},
-      {"a - b", true, true, false, "", "", ""},
-      {"a * b", true, true, false, "", "", ""},
-      {"a * 2", true, false, false, "", "", ""},
-      {"a \\ b", true, true, true, "", "", ""},  // c receives the remainder
-      {"a \\ 2", true, false, true, "", "", ""},
-      {"a ^ b", true, true, false, "", "", ""},
-      {"a mod b", true, true, false, "", "", ""},
-      {"a ^ b mod c", true, true, true, "", "", ""},
-      {"a ^ -1 mod b", true, true, false, "", "", ""},
-      {"GCD a, b", true, true, false, "", "", ""},
-      {"Generate prime number", false, false, false, "", "", ""},
-      {"Generate random number", false, false, false, "", "", ""},
-      {"Generate RSA random number", false, false, false, "", "", ""},
-      {"Generate BBS random number", false, false, false, "", "", ""},
-      {"Generate RSA public key", true, true, true, "Modulus n", "Public key e", "Private key d"},
-      {"RSA encrypt/decrypt data", true, true, true, "Plaintext", "Encrypted text", "Decrypted text"},
-      {"AES encrypt/decrypt data", true, true, true, "Plaintext", "Encrypted text", "Decrypted text"},
-      {"SHA-256 hash algorithm", true, true, false, "Text", "Hash value", ""},
-      {"Diffie-Hellman algorithm", false, false, false, "", "", ""},
-      {"--------------------", true, true, true, "", "", ""},
-      {"a = 0?", true, false, false, "", "", ""},
-      {"a < b?", true, true, false, "", "", ""},
-      {"a is odd?", true, false, false, "", "", ""},
-      {"a is prime? (Div. lower primes)", true, false, false, "", "", ""},
-      {"a is prime? (Slow, 100%)", true, false, false, "", "", ""},
-      {"a is prime? (Fermat, <>100%)", true, false, false, "", "", ""},
-      {"a is prime? (Rabin-Miller, <>100%)", true, false, false, "", "", ""},
-      {"a, b relative primes?", true, true, false, "", "", ""},
-  };
-  return catalogue;
-}
-
 void ShowAllParameters() {
   for (int id : {kBoxA, kLabelA, kBoxB, kLabelB, kBoxC, kLabelC}) Show(id, true);
 }
@@ -87,7 +51,7 @@ void SetUpParameterPanel() {
   Set(kLabelC, kDefaultLabelC);
   Set(kResultBox, "");
   const std::string name = GetSelectedOperationName();
-  for (const CatalogueEntry &entry : Catalogue()) {
+  for (const Operation &entry : Operations()) {
     if (name != entry.name) continue;
     if (*entry.label_a) Set(kLabelA, entry.label_a);
     if (*entry.label_b) Set(kLabelB, entry.label_b);

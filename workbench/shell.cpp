@@ -89,7 +89,7 @@ bool ClickOrDoubleClick(int code) { return code == 0 || code == 1; }
 
 int WorkbenchMain() {
   OperationList.clear();
-  for (const CatalogueEntry &entry : Catalogue()) OperationList.emplace_back(entry.name);
+  for (const Operation &operation : Operations()) OperationList.emplace_back(operation.name);
   OperationCount = static_cast<int32_t>(OperationList.size());
   qx::Call(QX_READPRIMES, 1000);
   qx::CurrentPlatform().SetDefaultCaption(kDefaultCaption);

@@ -62,16 +62,7 @@ void MainDialogCallback(uint32_t message, uint32_t param);
 // The selected item of the operation list, empty when none is selected.
 std::string GetSelectedOperationName();
 
-// ---- Catalogue and parameter panel (panel.cpp) ----
-// One row of the catalogue: the operation's name, the fields it shows and its own label texts
-// (empty: the default label).
-struct CatalogueEntry {
-  const char *name;
-  bool show_a, show_b, show_c;
-  const char *label_a, *label_b, *label_c;
-};
-const std::vector<CatalogueEntry> &Catalogue();
-
+// ---- Parameter panel (panel.cpp) ----
 void SetUpParameterPanel();
 void FillRandomParameters();
 void ClearParameters();
@@ -99,6 +90,22 @@ struct Calculation {
   std::string a, b, c;
   double start = 0.0;
 };
+
+// The parameters an operation reads as numbers: a failed decimal reading of one of them is
+// reported before the operation runs.
+enum Reads : unsigned { kReadsNone = 0, kReadsA = 1, kReadsB = 2, kReadsC = 4 };
+
+// One row per item of the operation list, in list order: the list, the parameter panel, the
+// dispatcher (and the tests' sweeps) all read this table, so an operation is one row plus its
+// function.
+struct Operation {
+  const char *name;                         // the list item
+  bool show_a, show_b, show_c;              // the parameter boxes it shows (b or c only with a)
+  const char *label_a, *label_b, *label_c;  // its own labels; empty: the default label
+  unsigned reads;                           // Reads bits
+  Finish (*run)(Calculation &);             // nullptr for the separator line, which runs nothing
+};
+const std::vector<Operation> &Operations();
 
 void Calculate();
 // Shows a library failure (a negative code) of the operation's own calculation and gives kFailed.

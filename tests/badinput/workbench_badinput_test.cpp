@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -140,48 +141,24 @@ std::string RunWorkbench(const Script &script, const std::vector<Entry> &answers
 
 // ---- Parameter boxes ----
 
-enum Reads : unsigned { kNone = 0, kA = 1, kB = 2, kC = 4 };
-
-struct Operation {
-  const char *name;
-  unsigned reads;              // the parameters it reads as numbers
-  std::vector<Entry> answers;  // its own boxes, answered with small, quick sizes
-};
-
-// The 28 operations and the separator line, with the parameters each reads as numbers.
-const std::vector<Operation> &Operations() {
-  static const std::vector<Operation> ops = {
-      {"a + b", kA | kB, {}},
-      {"a - b", kA | kB, {}},
-      {"a * b", kA | kB, {}},
-      {"a * 2", kA, {}},
-      {"a \\ b", kA | kB, {}},
-      {"a \\ 2", kA, {}},
-      {"a ^ b", kA | kB, {}},
-      {"a mod b", kA | kB, {}},
-      {"a ^ b mod c", kA | kB | kC, {}},
-      {"a ^ -1 mod b", kA | kB, {}},
-      {"GCD a, b", kA | kB, {}},
-      {"Generate prime number", kNone, {Say("4"), Say("5")}},
-      {"Generate random number", kNone, {Say("4")}},
-      {"Generate RSA random number", kNone, {Say("16"), Say("64")}},
-      {"Generate BBS random number", kNone, {Say("16"), Say("64")}},
-      {"Generate RSA public key", kNone, {Say("64")}},
-      {"RSA encrypt/decrypt data", kNone, {Say("64"), Say("hi")}},
-      {"AES encrypt/decrypt data", kNone, {Say("secret"), Say("pw"), Say("pw")}},
-      {"SHA-256 hash algorithm", kNone, {}},
-      {"Diffie-Hellman algorithm", kNone, {Ok(), Say("64"), Ok(), Ok(), Ok(), Ok()}},
-      {"--------------------", kNone, {}},
-      {"a = 0?", kA, {}},
-      {"a < b?", kA | kB, {}},
-      {"a is odd?", kA, {}},
-      {"a is prime? (Div. lower primes)", kA, {}},
-      {"a is prime? (Slow, 100%)", kA, {}},
-      {"a is prime? (Fermat, <>100%)", kA, {Say("5")}},
-      {"a is prime? (Rabin-Miller, <>100%)", kA, {Say("5")}},
-      {"a, b relative primes?", kA | kB, {}},
+// Each operation's own boxes, answered with small, quick sizes; the operations come from the
+// workbench's own table (wb::Operations()), with the parameters each reads as numbers.
+const std::vector<Entry> &AnswersFor(const std::string &operation) {
+  static const std::map<std::string, std::vector<Entry>> answers = {
+      {"Generate prime number", {Say("4"), Say("5")}},
+      {"Generate random number", {Say("4")}},
+      {"Generate RSA random number", {Say("16"), Say("64")}},
+      {"Generate BBS random number", {Say("16"), Say("64")}},
+      {"Generate RSA public key", {Say("64")}},
+      {"RSA encrypt/decrypt data", {Say("64"), Say("hi")}},
+      {"AES encrypt/decrypt data", {Say("secret"), Say("pw"), Say("pw")}},
+      {"Diffie-Hellman algorithm", {Ok(), Say("64"), Ok(), Ok(), Ok(), Ok()}},
+      {"a is prime? (Fermat, <>100%)", {Say("5")}},
+      {"a is prime? (Rabin-Miller, <>100%)", {Say("5")}},
   };
-  return ops;
+  static const std::vector<Entry> none;
+  const auto it = answers.find(operation);
+  return it == answers.end() ? none : it->second;
 }
 
 bool IsDecimal(const std::string &text) {
@@ -198,8 +175,9 @@ bool EndsWithoutDisplay(const std::string &name) {
 class ParameterBoxes : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(ParameterBoxes, EveryBadTextInEveryBoxEndsCleanly) {
-  const Operation &op = Operations()[GetParam()];
+  const wb::Operation &op = wb::Operations()[GetParam()];
   const int boxes[3] = {wb::kBoxA, wb::kBoxB, wb::kBoxC};
+  const unsigned reads[3] = {wb::kReadsA, wb::kReadsB, wb::kReadsC};
   int cases = 0;
   for (int field = 0; field < 3; ++field) {
     for (const BadAnswer &bad : BadAnswers()) {
@@ -215,8 +193,8 @@ TEST_P(ParameterBoxes, EveryBadTextInEveryBoxEndsCleanly) {
               for (int i = 0; i < 3; ++i) p.Type(boxes[i], values[i]);
               p.Click(wb::kCalculateButton);
             },
-            op.answers, run);
-        const bool read = op.reads & (1u << field);
+            AnswersFor(op.name), run);
+        const bool read = op.reads & reads[field];
         const std::string refused = std::string("Parameter '") + static_cast<char>('a' + field) + "' is not a decimal number.";
         if (read && !IsDecimal(bad.text)) {
           if (!run.HasMessage(refused)) Problem(problems, "no message " + Q(refused));
@@ -235,10 +213,11 @@ TEST_P(ParameterBoxes, EveryBadTextInEveryBoxEndsCleanly) {
   EXPECT_EQ(cases, 21);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllOperations, ParameterBoxes, ::testing::Range<size_t>(0, 29),
+// The 28 operations and the separator line, in list order.
+INSTANTIATE_TEST_SUITE_P(AllOperations, ParameterBoxes, ::testing::Range<size_t>(0, wb::Operations().size()),
                          [](const ::testing::TestParamInfo<size_t> &info) {
                            std::string name = "op" + std::to_string(info.param + 1) + "_";
-                           for (char c : std::string(Operations()[info.param].name))
+                           for (char c : std::string(wb::Operations()[info.param].name))
                              name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name;
                          });

@@ -1,6 +1,7 @@
 // shell_test.cpp  The workbench's start-up state, its main dialog and the routing of commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,28 @@ const std::string kNotes =
     "NOTE: This workbench program has NOT all QUORIX functions implemented.\r\n"
     "QUORIX Workbench was intended to let you discover and test SOME of QUORIX's functions and routines.\r\n"
     "Read the QUORIX help file for an overview of all the QUORIX functions.\r\n";
+
+// The operations' table and the list the user sees: every item but the separator has exactly one
+// row that runs a function, the separator's row runs none, and every row is an item.
+TEST_F(Shell, EveryListItemButTheSeparatorHasARowAndEveryRowAnItem) {
+  Run();
+  const std::vector<std::string> items = p.ListItems(wb::kOperationList);
+  ASSERT_FALSE(items.empty());
+  for (const std::string &item : items) {
+    int rows = 0;
+    for (const wb::Operation &operation : wb::Operations()) {
+      if (item != operation.name) continue;
+      ++rows;
+      if (item == "--------------------")
+        EXPECT_EQ(operation.run, nullptr) << "the separator runs nothing";
+      else
+        EXPECT_NE(operation.run, nullptr) << Quote(item) << " has no function";
+    }
+    EXPECT_EQ(rows, 1) << Quote(item);
+  }
+  for (const wb::Operation &operation : wb::Operations())
+    EXPECT_EQ(std::count(items.begin(), items.end(), operation.name), 1) << Quote(operation.name) << " is not in the list";
+}
 
 TEST_F(Shell, StartUpStateOfEveryControl) {
   Run();
