@@ -6,6 +6,7 @@
 
 #include "platform.h"
 #include "quorix_call.h"
+#include "registers.h"
 #include "services.h"
 #include "workbench.h"
 
@@ -16,7 +17,7 @@ namespace {
 void Set(int id, const std::string &text) { qx::CurrentPlatform().SetControlText(id, text); }
 void Message(const std::string &text) { qx::ShowMessage(text, ""); }
 
-// A number result in register 9, or the report of the library's refusal.
+// A number result in the result register, or the report of the library's refusal.
 Finish Result(int32_t code) { return code < 0 ? ReportLibraryFailure(code) : Finish::kResult; }
 
 Finish Verdict(int32_t answer, const char *yes, const char *no) {
@@ -27,49 +28,49 @@ Finish Verdict(int32_t answer, const char *yes, const char *no) {
 const char *const kMaybePrime = "a is possibly a prime..";
 const char *const kNotPrime = "a is definitely NOT prime";
 
-Finish Add(Calculation &) { return Result(qx::Call(QX_ADD, 1, 2, 9)); }
+Finish Add(Calculation &) { return Result(qx::Call(QX_ADD, reg::kA, reg::kB, reg::kResult)); }
 
 Finish Subtract(Calculation &) {
-  if (qx::Call(QX_ISLESS, 1, 2)) Message("a < b. Result will be negative (sign not shown)...");
-  return Result(qx::Call(QX_SUB, 1, 2, 9));
+  if (qx::Call(QX_ISLESS, reg::kA, reg::kB)) Message("a < b. Result will be negative (sign not shown)...");
+  return Result(qx::Call(QX_SUB, reg::kA, reg::kB, reg::kResult));
 }
 
-Finish Multiply(Calculation &) { return Result(qx::Call(QX_MUL, 1, 2, 9)); }
-Finish Double(Calculation &) { return Result(qx::Call(QX_MULBY2, 1, 9)); }
+Finish Multiply(Calculation &) { return Result(qx::Call(QX_MUL, reg::kA, reg::kB, reg::kResult)); }
+Finish Double(Calculation &) { return Result(qx::Call(QX_MULBY2, reg::kA, reg::kResult)); }
 
 Finish Divide(Calculation &) {
-  if (qx::Call(QX_ISZERO, 2)) {
+  if (qx::Call(QX_ISZERO, reg::kB)) {
     Message("Division by zero!");
-    return Finish::kResult;  // shows whatever register 9 holds
+    return Finish::kResult;  // shows whatever the result register holds
   }
-  const int32_t code = qx::Call(QX_DIV, 1, 2, 9, 4);
+  const int32_t code = qx::Call(QX_DIV, reg::kA, reg::kB, reg::kResult, reg::kRemainder);
   if (code < 0) return ReportLibraryFailure(code);
-  qx::Call(QX_HUGE2DEC, 4, 4);
-  Set(kBoxC, "Remainder: " + qx::GetReg(4));
+  qx::Call(QX_HUGE2DEC, reg::kRemainder, reg::kRemainder);
+  Set(kBoxC, "Remainder: " + qx::GetReg(reg::kRemainder));
   return Finish::kResult;
 }
 
 Finish Halve(Calculation &) {
-  const int32_t code = qx::Call(QX_DIVBY2, 1, 9, 8);
+  const int32_t code = qx::Call(QX_DIVBY2, reg::kA, reg::kResult, reg::kHalfRemainder);
   if (code < 0) return ReportLibraryFailure(code);
-  qx::Call(QX_HUGE2DEC, 8, 8);
-  Set(kBoxC, "Remainder: " + qx::GetReg(8));
+  qx::Call(QX_HUGE2DEC, reg::kHalfRemainder, reg::kHalfRemainder);
+  Set(kBoxC, "Remainder: " + qx::GetReg(reg::kHalfRemainder));
   return Finish::kResult;
 }
 
-Finish Power(Calculation &) { return Result(qx::Call(QX_POW, 1, 2, 9)); }
-Finish Modulo(Calculation &) { return Result(qx::Call(QX_MOD, 1, 2, 9)); }
+Finish Power(Calculation &) { return Result(qx::Call(QX_POW, reg::kA, reg::kB, reg::kResult)); }
+Finish Modulo(Calculation &) { return Result(qx::Call(QX_MOD, reg::kA, reg::kB, reg::kResult)); }
 
 Finish PowerModulo(Calculation &) {
-  if (qx::Call(QX_ISZERO, 3)) {
+  if (qx::Call(QX_ISZERO, reg::kC)) {
     Message("C parameter must not be zero!");
     return Finish::kResult;
   }
-  return Result(qx::Call(QX_POWMOD, 1, 2, 3, 9));
+  return Result(qx::Call(QX_POWMOD, reg::kA, reg::kB, reg::kC, reg::kResult));
 }
 
 Finish Inverse(Calculation &) {
-  const int32_t code = qx::Call(QX_MODINV, 1, 2, 9);
+  const int32_t code = qx::Call(QX_MODINV, reg::kA, reg::kB, reg::kResult);
   if (code == 1) {
     Set(kResultBox, "No result: GCD(a,b) <> 1 !");
     return Finish::kEnd;
@@ -77,7 +78,7 @@ Finish Inverse(Calculation &) {
   return Result(code);
 }
 
-Finish Gcd(Calculation &) { return Result(qx::Call(QX_GCD, 1, 2, 9)); }
+Finish Gcd(Calculation &) { return Result(qx::Call(QX_GCD, reg::kA, reg::kB, reg::kResult)); }
 
 // A predicate answers 0 for "no" and also when the library refuses it (a number beyond what its
 // test handles); the global error number tells the two apart. A call on register 0 first sets it to
@@ -93,31 +94,31 @@ Finish Predicate(Ask ask, const char *yes, const char *no) {
 }
 
 Finish IsZero(Calculation &) {
-  return Predicate([] { return qx::Call(QX_ISZERO, 1); }, "a = 0", "a <> 0");
+  return Predicate([] { return qx::Call(QX_ISZERO, reg::kA); }, "a = 0", "a <> 0");
 }
 Finish IsLess(Calculation &) {
-  return Predicate([] { return qx::Call(QX_ISLESS, 1, 2); }, "a < b", "a >= b");
+  return Predicate([] { return qx::Call(QX_ISLESS, reg::kA, reg::kB); }, "a < b", "a >= b");
 }
 Finish IsOdd(Calculation &) {
-  return Predicate([] { return qx::Call(QX_ISODD, 1); }, "a is odd", "a is even");
+  return Predicate([] { return qx::Call(QX_ISODD, reg::kA); }, "a is odd", "a is even");
 }
 Finish IsPrimeDiv(Calculation &) {
-  return Predicate([] { return qx::Call(QX_ISPRIME_DIV, 1); }, kMaybePrime, kNotPrime);
+  return Predicate([] { return qx::Call(QX_ISPRIME_DIV, reg::kA); }, kMaybePrime, kNotPrime);
 }
 Finish IsPrimeSlow(Calculation &) {
-  return Predicate([] { return qx::Call(QX_ISPRIME_SLOW, 1); }, "a is definitely a prime..", kNotPrime);
+  return Predicate([] { return qx::Call(QX_ISPRIME_SLOW, reg::kA); }, "a is definitely a prime..", kNotPrime);
 }
 // The input box opens after the start time was taken, so its time is counted.
 Finish IsPrimeFermat(Calculation &) {
   int32_t tests = AskNumber("Number of tests to be performed by Fermat test [1-100]", "5");
-  return Predicate([&] { return qx::Call(QX_ISPRIME_F, tests, 1); }, kMaybePrime, kNotPrime);
+  return Predicate([&] { return qx::Call(QX_ISPRIME_F, tests, reg::kA); }, kMaybePrime, kNotPrime);
 }
 Finish IsPrimeRabinMiller(Calculation &) {
   int32_t tests = AskNumber("Number of tests to be performed by Rabin-Miller test [1-100]", "5");
-  return Predicate([&] { return qx::Call(QX_ISPRIME_RB, tests, 1); }, kMaybePrime, kNotPrime);
+  return Predicate([&] { return qx::Call(QX_ISPRIME_RB, tests, reg::kA); }, kMaybePrime, kNotPrime);
 }
 Finish AreRelativePrimes(Calculation &) {
-  return Predicate([] { return qx::Call(QX_ISRELPRIME, 1, 2); }, "a and b are relative primes",
+  return Predicate([] { return qx::Call(QX_ISRELPRIME, reg::kA, reg::kB); }, "a and b are relative primes",
                    "a and b are NOT relative primes");
 }
 
@@ -218,7 +219,8 @@ void Calculate() {
   calc.b = platform.GetControlText(kBoxB);
   calc.c = platform.GetControlText(kBoxC);
   // Every box is loaded whatever the operation; only the ones it reads as numbers are checked.
-  const int32_t codes[3] = {LoadParameter(calc.a, 1), LoadParameter(calc.b, 2), LoadParameter(calc.c, 3)};
+  const int32_t codes[3] = {LoadParameter(calc.a, reg::kA), LoadParameter(calc.b, reg::kB),
+                            LoadParameter(calc.c, reg::kC)};
 
   Set(kResultCaption, "");
   Set(kStatusLine, "Calculating...");

@@ -6,6 +6,7 @@
 
 #include "platform.h"
 #include "quorix_call.h"
+#include "registers.h"
 #include "services.h"
 #include "workbench.h"
 
@@ -73,9 +74,9 @@ void FillRandomParameters() {
   int32_t bits = qx::TextToInt32(qx::CurrentPlatform().GetControlText(kBitLengthBox));
   // One bit-length variable for all three calls, as the library may write it back.
   for (int box : {kBoxA, kBoxB, kBoxC}) {
-    qx::Call(QX_GENERATERANDOM, bits, 1);
-    qx::Call(QX_HUGE2DEC, 1, 1);
-    Set(box, qx::GetReg(1));
+    qx::Call(QX_GENERATERANDOM, bits, reg::kA);
+    qx::Call(QX_HUGE2DEC, reg::kA, reg::kA);
+    Set(box, qx::GetReg(reg::kA));
   }
 }
 
@@ -96,8 +97,8 @@ void ShowResultRegister(double start) {
   Set(kResultBox, "Preparing result to display. May take a while...");
   // Let these texts be painted before a conversion that can take long for big numbers.
   for (int i = 0; i < 5; ++i) qx::PumpOneEvent();
-  qx::Call(QX_HUGE2DEC, 9, 9);
-  const std::string digits = qx::GetReg(9);
+  qx::Call(QX_HUGE2DEC, reg::kResult, reg::kResult);
+  const std::string digits = qx::GetReg(reg::kResult);
   Set(kResultBox, digits);
   Set(kResultCaption, "Result (" + qx::NumberToText(static_cast<double>(digits.size())) + " decimal digits)");
   Set(kStatusLine, "");

@@ -5,6 +5,7 @@
 
 #include "platform.h"
 #include "quorix_call.h"
+#include "registers.h"
 #include "services.h"
 #include "workbench.h"
 
@@ -12,15 +13,13 @@ namespace wb {
 
 namespace {
 
-constexpr int32_t kPassphrase = 1, kKey = 2, kPlain = 3, kIv = 4, kCipher = 5, kDecrypted = 6;
-
 void Set(int id, const std::string &text) { qx::CurrentPlatform().SetControlText(id, text); }
 void Message(const std::string &text) { qx::ShowMessage(text, ""); }
 
 // The key: the 32-byte digest of the passphrase as the library leaves it (no byte reversal).
 void LoadKey(const std::string &passphrase) {
-  qx::PutReg(passphrase, kPassphrase);
-  qx::Call(QX_HASH_SHA_256, kPassphrase, kKey);
+  qx::PutReg(passphrase, reg::kAesPassphrase);
+  qx::Call(QX_HASH_SHA_256, reg::kAesPassphrase, reg::kAesKey);
 }
 
 const char *const kBadKey = "AES key is NOT equal to 16, 24 or 32 bytes";
@@ -32,9 +31,9 @@ Finish AesTextWalkThrough(Calculation &) {
   Set(kBoxA, plaintext);
   // Passphrases are secrets: their boxes mask what is typed.
   LoadKey(qx::AskSecret("Enter a passphrase to encrypt the string", "", ""));
-  qx::PutReg(plaintext, kPlain);
-  qx::PutReg("", kIv);  // an empty IV: the library draws a fresh one
-  int32_t code = qx::Call(QX_ENCRYPT_AES_CBC, kPlain, kKey, kIv, kCipher);
+  qx::PutReg(plaintext, reg::kAesPlain);
+  qx::PutReg("", reg::kAesIv);  // an empty IV: the library draws a fresh one
+  int32_t code = qx::Call(QX_ENCRYPT_AES_CBC, reg::kAesPlain, reg::kAesKey, reg::kAesIv, reg::kAesCipher);
   if (code == 1) {
     Message(kBadKey);
     return Finish::kEnd;
@@ -43,10 +42,10 @@ Finish AesTextWalkThrough(Calculation &) {
     Message("IV is not empty and not equal to blocklength (16 bytes)");
     return Finish::kEnd;
   }
-  Set(kBoxB, qx::GetReg(kCipher));  // the ciphertext's bytes as characters
+  Set(kBoxB, qx::GetReg(reg::kAesCipher));  // the ciphertext's bytes as characters
 
   LoadKey(qx::AskSecret("Enter a passphrase to decrypt the string", "", ""));
-  code = qx::Call(QX_DECRYPT_AES_CBC, kCipher, kKey, kDecrypted);
+  code = qx::Call(QX_DECRYPT_AES_CBC, reg::kAesCipher, reg::kAesKey, reg::kAesDecrypted);
   if (code == 1) {
     Message(kBadKey);
     return Finish::kEnd;
@@ -55,10 +54,10 @@ Finish AesTextWalkThrough(Calculation &) {
     Message("Ciphertext length is not a multiple of an AES block (16 bytes)");
     return Finish::kEnd;
   }
-  Set(kBoxC, qx::GetReg(kDecrypted));
+  Set(kBoxC, qx::GetReg(reg::kAesDecrypted));
   // A decryption the library refused (bad padding under a wrong key) never restored the text, even
   // when the comparison of the numbers cannot tell (an empty plaintext against an empty result).
-  if (code != 0 || qx::Call(QX_ISNOTEQUAL, kPlain, kDecrypted))
+  if (code != 0 || qx::Call(QX_ISNOTEQUAL, reg::kAesPlain, reg::kAesDecrypted))
     Message("Decryption error: decrypted ciphertext does not equal original plaintext!");
   return Finish::kEnd;
 }

@@ -5,17 +5,13 @@
 #include <string>
 
 #include "quorix_call.h"
+#include "registers.h"
 #include "services.h"
 #include "workbench.h"
 
 namespace wb {
 
 namespace {
-
-// Registers of the walk-through.
-constexpr int32_t kP = 1, kG = 2, kOurPrivate = 3, kOurPublic = 4, kOurShared = 5;
-constexpr int32_t kPText = 8, kGText = 9;
-constexpr int32_t kBobPrivate = 13, kBobPublic = 14, kBobShared = 15;
 
 void Message(const std::string &text) { qx::ShowMessage(text, ""); }
 
@@ -48,10 +44,10 @@ Finish DiffieHellmanWalkThrough(Calculation &) {
                  "So, do not get worried when you don't see a message appear on your screen immediately.."}));
 
   int32_t bits = AskNumber(std::string("Enter the bitlength of the parameter P.") + kCrLf, "256");
-  qx::Call(QX_DH_GENPARAMS, bits, kP, kG);  // the library may write the bit length back
+  qx::Call(QX_DH_GENPARAMS, bits, reg::kDhP, reg::kDhG);  // the library may write the bit length back
 
-  const std::string p_text = BrokenDecimal(kP, kPText);
-  const std::string g_text = BrokenDecimal(kG, kGText);
+  const std::string p_text = BrokenDecimal(reg::kDhP, reg::kDhPText);
+  const std::string g_text = BrokenDecimal(reg::kDhG, reg::kDhGText);
   Message(std::string("Parameter P:") + kCrLf + p_text + kCrLf + kCrLf + "Parameter G:" + kCrLf + g_text + kCrLf +
           kCrLf + "These parameters P and G must be sent to Bob." + kCrLf +
           "He must use the same parameters. Once we have agreed on using these" + kCrLf +
@@ -66,30 +62,30 @@ Finish DiffieHellmanWalkThrough(Calculation &) {
   for (bool rejected = false;; rejected = true) {
     const std::string key = qx::AskText(prompt, "", "7395");
     if (rejected && key.empty()) return Finish::kEnd;
-    qx::PutReg(key, kOurPrivate);
-    qx::Call(QX_DEC2HUGE, kOurPrivate, kOurPrivate);
-    if (qx::Call(QX_DH_STEP1, kP, kG, kOurPrivate, kOurPublic) == 0) break;
+    qx::PutReg(key, reg::kDhOurPrivate);
+    qx::Call(QX_DEC2HUGE, reg::kDhOurPrivate, reg::kDhOurPrivate);
+    if (qx::Call(QX_DH_STEP1, reg::kDhP, reg::kDhG, reg::kDhOurPrivate, reg::kDhOurPublic) == 0) break;
     Message(std::string("The private key you entered was out of range.") + kCrLf);
   }
 
   // Bob's key pair: a random private key 8 bits shorter than P.
   int32_t bob_bits = bits < INT32_MIN + 8 ? INT32_MIN : bits - 8;
-  qx::Call(QX_GENERATERANDOM, bob_bits, kBobPrivate);
-  qx::Call(QX_DH_STEP1, kP, kG, kBobPrivate, kBobPublic);
+  qx::Call(QX_GENERATERANDOM, bob_bits, reg::kDhBobPrivate);
+  qx::Call(QX_DH_STEP1, reg::kDhP, reg::kDhG, reg::kDhBobPrivate, reg::kDhBobPublic);
 
-  qx::Call(QX_DH_STEP2, kP, kBobPublic, kOurPrivate, kOurShared);
-  qx::Call(QX_DH_STEP2, kP, kOurPublic, kBobPrivate, kBobShared);
+  qx::Call(QX_DH_STEP2, reg::kDhP, reg::kDhBobPublic, reg::kDhOurPrivate, reg::kDhOurShared);
+  qx::Call(QX_DH_STEP2, reg::kDhP, reg::kDhOurPublic, reg::kDhBobPrivate, reg::kDhBobShared);
   Message(std::string("We have sent our public key to Bob.") + kCrLf + "Bob has sent his public key to us." + kCrLf +
           kCrLf + "We use that, together with our private key, to calculate the shared key." + kCrLf);
 
-  if (qx::Call(QX_ISNOTEQUAL, kOurShared, kBobShared))
+  if (qx::Call(QX_ISNOTEQUAL, reg::kDhOurShared, reg::kDhBobShared))
     Message(std::string("Both our and Bobs shared key are not the same! ") + kCrLf +
             "Obviously something went wrong..." + kCrLf);
 
-  const std::string ours = BrokenDecimal(kOurShared, kOurShared);
-  const std::string bobs = BrokenDecimal(kBobShared, kBobShared);
+  const std::string ours = BrokenDecimal(reg::kDhOurShared, reg::kDhOurShared);
+  const std::string bobs = BrokenDecimal(reg::kDhBobShared, reg::kDhBobShared);
   Message(std::string("Our shared key:") + kCrLf + ours + kCrLf + kCrLf + "Bobs shared key:" + kCrLf + bobs + kCrLf);
-  // Register 9 keeps G's line-broken decimal text, which the result display reads as a number.
+  // The result register keeps G's line-broken decimal text, which the result display reads as a number.
   return Finish::kResult;
 }
 

@@ -5,14 +5,13 @@
 
 #include "platform.h"
 #include "quorix_call.h"
+#include "registers.h"
 #include "services.h"
 #include "workbench.h"
 
 namespace wb {
 
 namespace {
-
-constexpr int32_t kE = 1, kD = 2, kN = 3, kMessage = 4, kCipher = 5, kDecrypted = 6;
 
 void Set(int id, const std::string &text) { qx::CurrentPlatform().SetControlText(id, text); }
 
@@ -26,9 +25,9 @@ Finish RsaTextWalkThrough(Calculation &calc) {
     const int32_t code = MakeStoredRsaKey(modbits);
     if (code < 0) return ReportLibraryFailure(code);
   } else {
-    qx::PutReg(StoredRsaKey.e, kE);
-    qx::PutReg(StoredRsaKey.d, kD);
-    qx::PutReg(StoredRsaKey.n, kN);
+    qx::PutReg(StoredRsaKey.e, reg::kKeyE);
+    qx::PutReg(StoredRsaKey.d, reg::kKeyD);
+    qx::PutReg(StoredRsaKey.n, reg::kKeyN);
   }
 
   // The length named is advice only; the numeric comparison below decides.
@@ -38,18 +37,18 @@ Finish RsaTextWalkThrough(Calculation &calc) {
   // Hyphens fill the text to a multiple of 4 characters.
   while (message.size() % 4 != 0) message += '-';
   Set(kBoxA, message);
-  qx::PutReg(message, kMessage);
-  if (qx::Call(QX_ISLESS, kN, kMessage)) {
+  qx::PutReg(message, reg::kRsaMessage);
+  if (qx::Call(QX_ISLESS, reg::kKeyN, reg::kRsaMessage)) {
     qx::ShowMessage("Message is too long!!", "");
     return Finish::kEnd;
   }
 
   calc.start = qx::ClockSeconds();  // the time shown covers encryption and decryption
-  qx::Call(QX_ENCRYPT_RSA, kMessage, kE, kN, kCipher);
-  Set(kBoxB, qx::GetReg(kCipher));  // the ciphertext's bytes as characters
-  qx::Call(QX_DECRYPT_RSA, kCipher, kD, kN, kDecrypted);
-  Set(kBoxC, qx::GetReg(kDecrypted));
-  // Register 9 is not written: the result display reads what it held before.
+  qx::Call(QX_ENCRYPT_RSA, reg::kRsaMessage, reg::kKeyE, reg::kKeyN, reg::kRsaCipher);
+  Set(kBoxB, qx::GetReg(reg::kRsaCipher));  // the ciphertext's bytes as characters
+  qx::Call(QX_DECRYPT_RSA, reg::kRsaCipher, reg::kKeyD, reg::kKeyN, reg::kRsaDecrypted);
+  Set(kBoxC, qx::GetReg(reg::kRsaDecrypted));
+  // The result register is not written: the result display reads what it held before.
   return Finish::kResult;
 }
 

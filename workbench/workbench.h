@@ -125,7 +125,7 @@ Finish GenerateRsaRandomNumber(Calculation &calc);
 Finish GenerateBbsRandomNumber(Calculation &calc);
 Finish GenerateRsaPublicKey(Calculation &calc);
 Finish HashSha256(Calculation &calc);
-// Makes an RSA key of modbits bits with the constant 4 into registers 1 (e), 2 (d) and 3 (n), stores
+// Makes an RSA key of modbits bits with the constant 4 into reg::kKeyE, kKeyD and kKeyN, stores
 // it as the stored RSA key and shows n, e and d in decimal in boxes a, b and c. Returns the
 // library's code (a negative one leaves the stored key and the boxes as they were).
 int32_t MakeStoredRsaKey(int32_t modbits);

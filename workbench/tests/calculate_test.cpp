@@ -90,7 +90,7 @@ TEST_F(Dispatcher, RefusedCalculationsShowTheStaleResultRegister) {
     ASSERT_EQ(wb::WorkbenchMain(), 0);
     EXPECT_EQ(run.ControlTextOf(wb::kResultBox), "55");
     EXPECT_EQ(run.ControlTextOf(wb::kResultCaption), "Result ( 2 decimal digits)");
-    EXPECT_EQ(qx::GetReg(1), "\x05");  // the parameters were loaded all the same
+    EXPECT_EQ(qx::GetReg(wb::reg::kA), "\x05");  // the parameters were loaded all the same
     EXPECT_EQ(run.ControlTextOf(wb::kStatusLine), "");
     const std::string transcript = run.TranscriptText();
     const size_t calculating = transcript.rfind("text 1022 \"Calculating...\"");
@@ -116,14 +116,14 @@ TEST_F(Dispatcher, NothingSelectedTouchesNothing) {
   p.Type(wb::kBoxA, "12");
   p.Click(wb::kCalculateButton);
   p.Ok();
-  qx::PutReg("marker", 1);
+  qx::PutReg("marker", wb::reg::kA);
   Run();
   EXPECT_EQ(Messages(), (std::vector<std::string>{MessageLine("Select an operation first...")}));
   // Nothing after the click but the message box.
   const int click = Find("user click 1019");
   ASSERT_GE(click, 0);
   EXPECT_EQ(p.Transcript()[static_cast<size_t>(click) + 1], Messages()[0]);
-  EXPECT_EQ(qx::GetReg(1), "marker");
+  EXPECT_EQ(qx::GetReg(wb::reg::kA), "marker");
   EXPECT_EQ(Text(wb::kBoxA), "12");
   EXPECT_EQ(Text(wb::kResultCaption), "Result");
 }

@@ -109,9 +109,9 @@ TEST_F(FaultPaths, DiffieHellmanReportsDifferingKeys) {
   ASSERT_EQ(messages.size(), 5u);
   EXPECT_EQ(messages[3],
             MessageLine("Both our and Bobs shared key are not the same! \r\nObviously something went wrong...\r\n"));
-  EXPECT_NE(qx::GetReg(5), qx::GetReg(15));
-  EXPECT_EQ(messages[4], MessageLine("Our shared key:\r\n" + qx::GetReg(5) + "\r\n\r\nBobs shared key:\r\n" +
-                                     qx::GetReg(15) + "\r\n"));
+  EXPECT_NE(qx::GetReg(wb::reg::kDhOurShared), qx::GetReg(wb::reg::kDhBobShared));
+  EXPECT_EQ(messages[4], MessageLine("Our shared key:\r\n" + qx::GetReg(wb::reg::kDhOurShared) +
+                                     "\r\n\r\nBobs shared key:\r\n" + qx::GetReg(wb::reg::kDhBobShared) + "\r\n"));
 }
 
 // The AES codes the walk-through handles: it stops where the code came, boxes filled so far keep

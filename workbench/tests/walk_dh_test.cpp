@@ -46,9 +46,9 @@ TEST_F(DiffieHellman, AllDefaults) {
   for (int i = 0; i < 6; ++i) p.Ok();
   Run();
   // P, G and the keys are still in their registers.
-  const std::string p_text = BrokenDecimalOf(1), g_text = BrokenDecimalOf(2);
-  const std::string ours = qx::GetReg(5), bobs = qx::GetReg(15);
-  EXPECT_EQ(p_text, qx::GetReg(8));
+  const std::string p_text = BrokenDecimalOf(wb::reg::kDhP), g_text = BrokenDecimalOf(wb::reg::kDhG);
+  const std::string ours = qx::GetReg(wb::reg::kDhOurShared), bobs = qx::GetReg(wb::reg::kDhBobShared);
+  EXPECT_EQ(p_text, qx::GetReg(wb::reg::kDhPText));
   EXPECT_EQ(BitLengthOfDecimal(p_text), 256);
   for (size_t from = 0, to; from < p_text.size(); from = to + 2) {
     to = p_text.find("\r\n", from);
@@ -69,9 +69,9 @@ TEST_F(DiffieHellman, AllDefaults) {
                          AskLine(kKeyPrompt, "7395", "7395"), MessageLine(kSent),
                          MessageLine("Our shared key:\r\n" + ours + "\r\n\r\nBobs shared key:\r\n" + bobs + "\r\n")}));
   // Bob's private key is 8 bits shorter than P; ours is the one typed.
-  EXPECT_EQ(BitLengthOfBytes(qx::GetReg(13)), 248);
-  EXPECT_EQ(DecimalOfBytes(qx::GetReg(3)), "7395");
-  // The result display reads G's line-broken text left in register 9 as a number.
+  EXPECT_EQ(BitLengthOfBytes(qx::GetReg(wb::reg::kDhBobPrivate)), 248);
+  EXPECT_EQ(DecimalOfBytes(qx::GetReg(wb::reg::kDhOurPrivate)), "7395");
+  // The result display reads G's line-broken text left in the result register as a number.
   EXPECT_EQ(Text(wb::kResultBox), DecimalOfBytes(g_text));
   EXPECT_EQ(Text(wb::kStatusLine), "");
   EXPECT_NE(Text(wb::kTimeLabel), "1000 seconds");
@@ -102,9 +102,9 @@ TEST_F(DiffieHellman, RejectedKeyAsksAgain) {
     }
     EXPECT_EQ(keys, (std::vector<std::string>{AskLine(kKeyPrompt, "7395", rejected), AskLine(kKeyPrompt, "7395", "12345")}));
     EXPECT_EQ(rejections, 1);
-    EXPECT_EQ(DecimalOfBytes(qx::GetReg(3)), "12345");
-    EXPECT_EQ(qx::GetReg(5), qx::GetReg(15));
-    EXPECT_EQ(BitLengthOfBytes(qx::GetReg(13)), 56);
+    EXPECT_EQ(DecimalOfBytes(qx::GetReg(wb::reg::kDhOurPrivate)), "12345");
+    EXPECT_EQ(qx::GetReg(wb::reg::kDhOurShared), qx::GetReg(wb::reg::kDhBobShared));
+    EXPECT_EQ(BitLengthOfBytes(qx::GetReg(wb::reg::kDhBobPrivate)), 56);
   }
   qx::SetCurrentPlatform(&p);
 }

@@ -52,7 +52,7 @@ TEST_F(RsaText, RawCiphertextInBoxB) {
   p.Answer("128");
   p.Answer("Attack at dawn");
   Run();
-  const std::string cipher = qx::GetReg(5);
+  const std::string cipher = qx::GetReg(wb::reg::kRsaCipher);
   EXPECT_EQ(Text(wb::kBoxB), cipher);
   EXPECT_FALSE(cipher.empty());
   EXPECT_NE(cipher, "Attack at dawn--");

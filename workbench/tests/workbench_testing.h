@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "quorix_call.h"
+#include "registers.h"
 #include "scripted_platform.h"
 #include "workbench.h"
 
