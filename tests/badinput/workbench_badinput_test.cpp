@@ -393,11 +393,10 @@ INSTANTIATE_TEST_SUITE_P(AllPrompts, Prompts, ::testing::Range<size_t>(0, Prompt
 
 // ---- The bit length box of "&Random parameters" ----
 
-// "1e9" is left out: 10^9 bits is within the library's number size, so the three numbers are made
-// and converted to decimal (300 million digits each), which is minutes of legitimate work.
+// "1e9" among them: 10^9 bits is beyond the library's number size (QX_MAX_BITS), so the three numbers
+// are refused at once and the boxes get zeros.
 TEST(BitLengthBox, BadLengthsFillTheBoxesWithZeroAndNoMessage) {
   for (const BadAnswer &bad : BadAnswers()) {
-    if (bad.label == "1e9") continue;
     ExpectClean("bit length = " + bad.label, [&] {
       Observed run;
       std::string problems = RunWorkbench(
