@@ -11,7 +11,7 @@
 
 namespace wb {
 
-RsaKey StoredRsaKey;
+RsaKey g_stored_rsa_key;
 
 namespace {
 
@@ -81,11 +81,11 @@ Finish GenerateBbsRandomNumber(Calculation &calc) {
 int32_t MakeStoredRsaKey(int32_t modbits) {
   const int32_t code = qx::Call(QX_GENERATERSAKEYS, modbits, 4, reg::kKeyE, reg::kKeyD, reg::kKeyN);
   if (code < 0) return code;
-  StoredRsaKey.n = qx::GetReg(reg::kKeyN);
+  g_stored_rsa_key.n = qx::GetReg(reg::kKeyN);
   Set(kBoxA, DecimalOf(reg::kKeyN));
-  StoredRsaKey.e = qx::GetReg(reg::kKeyE);
+  g_stored_rsa_key.e = qx::GetReg(reg::kKeyE);
   Set(kBoxB, DecimalOf(reg::kKeyE));
-  StoredRsaKey.d = qx::GetReg(reg::kKeyD);
+  g_stored_rsa_key.d = qx::GetReg(reg::kKeyD);
   Set(kBoxC, DecimalOf(reg::kKeyD));
   return code;
 }

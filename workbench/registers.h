@@ -24,7 +24,7 @@ inline constexpr int32_t kScratch = 4;
 
 // The RSA key that "Generate RSA public key" makes (and the RSA walk-through, when no key is stored
 // yet): e, d and n over a, b and c, until the next calculation loads the parameters; the key
-// itself is kept as StoredRsaKey, from which the walk-through loads it back.
+// itself is kept as g_stored_rsa_key, from which the walk-through loads it back.
 inline constexpr int32_t kKeyE = kA, kKeyD = kB, kKeyN = kC;
 
 // For one "Generate RSA random number": the generator's fresh key (as above) and its seed.

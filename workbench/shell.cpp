@@ -14,8 +14,8 @@
 
 namespace wb {
 
-int32_t OperationCount = 0;
-std::vector<std::string> OperationList;
+int32_t g_operation_count = 0;
+std::vector<std::string> g_operation_list;
 
 namespace {
 
@@ -88,9 +88,9 @@ bool ClickOrDoubleClick(int code) { return code == 0 || code == 1; }
 }  // namespace
 
 int WorkbenchMain() {
-  OperationList.clear();
-  for (const Operation &operation : Operations()) OperationList.emplace_back(operation.name);
-  OperationCount = static_cast<int32_t>(OperationList.size());
+  g_operation_list.clear();
+  for (const Operation &operation : Operations()) g_operation_list.emplace_back(operation.name);
+  g_operation_count = static_cast<int32_t>(g_operation_list.size());
   qx::Call(QX_READPRIMES, 1000);
   qx::CurrentPlatform().SetDefaultCaption(kDefaultCaption);
   BuildMainDialog();
@@ -100,14 +100,14 @@ int WorkbenchMain() {
 void BuildMainDialog() {
   qx::Platform &platform = qx::CurrentPlatform();
   platform.CreateMainDialog(MainDialogLayout());
-  FillOperationList(kOperationList, OperationCount);
+  FillOperationList(kOperationList, g_operation_count);
   platform.SetControlText(kResultBox, Notes());
   platform.RunMainDialog(MainDialogCallback);
 }
 
 void FillOperationList(int list_id, int32_t count) {
-  for (int32_t i = 0; i < count && i < static_cast<int32_t>(OperationList.size()); ++i)
-    qx::CurrentPlatform().AddListItem(list_id, OperationList[static_cast<size_t>(i)]);
+  for (int32_t i = 0; i < count && i < static_cast<int32_t>(g_operation_list.size()); ++i)
+    qx::CurrentPlatform().AddListItem(list_id, g_operation_list[static_cast<size_t>(i)]);
 }
 
 std::string GetSelectedOperationName() { return qx::CurrentPlatform().GetSelectedListItem(kOperationList); }

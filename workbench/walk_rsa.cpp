@@ -18,21 +18,21 @@ void Set(int id, const std::string &text) { qx::CurrentPlatform().SetControlText
 }  // namespace
 
 Finish RsaTextWalkThrough(Calculation &calc) {
-  if (StoredRsaKey.n.empty()) {
+  if (g_stored_rsa_key.n.empty()) {
     // No key in this process yet: make one as "Generate RSA public key" does.
     const int32_t modbits = AskNumber("Enter the length of the RSA modulus (in bits)", "256");
     calc.start = qx::ClockSeconds();
     const int32_t code = MakeStoredRsaKey(modbits);
     if (code < 0) return ReportLibraryFailure(code);
   } else {
-    qx::PutReg(StoredRsaKey.e, reg::kKeyE);
-    qx::PutReg(StoredRsaKey.d, reg::kKeyD);
-    qx::PutReg(StoredRsaKey.n, reg::kKeyN);
+    qx::PutReg(g_stored_rsa_key.e, reg::kKeyE);
+    qx::PutReg(g_stored_rsa_key.d, reg::kKeyD);
+    qx::PutReg(g_stored_rsa_key.n, reg::kKeyN);
   }
 
   // The length named is advice only; the numeric comparison below decides.
   std::string message = qx::AskText("Enter a string to encrypt (max. length:" +
-                                        qx::NumberToText(static_cast<double>(StoredRsaKey.n.size())) + " bytes)",
+                                        qx::NumberToText(static_cast<double>(g_stored_rsa_key.n.size())) + " bytes)",
                                     "", "");
   // Hyphens fill the text to a multiple of 4 characters.
   while (message.size() % 4 != 0) message += '-';

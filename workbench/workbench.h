@@ -41,14 +41,14 @@ inline constexpr const char *kDefaultCaption = "QUORIX Workbench";
 
 // ---- Process-wide state ----
 // The operation names in list order (position 1 is element 0) and their count.
-extern int32_t OperationCount;
-extern std::vector<std::string> OperationList;
+extern int32_t g_operation_count;
+extern std::vector<std::string> g_operation_list;
 
 // The stored RSA key: raw register contents (QX_GETREG), empty until a key has been made.
 struct RsaKey {
   std::string e, d, n;
 };
-extern RsaKey StoredRsaKey;
+extern RsaKey g_stored_rsa_key;
 
 // ---- Shell (shell.cpp) ----
 // The program's entry: fills the operation list, loads the prime table, runs the main dialog;

@@ -98,7 +98,7 @@ std::string RunWorkbench(const Script &script, const std::vector<Entry> &answers
   qx::ScriptedPlatform p;
   qx::SetCurrentPlatform(&p);
   p.SetClock(36000.0, 0.25);
-  wb::StoredRsaKey = {};
+  wb::g_stored_rsa_key = {};
   script(p);
   for (const Entry &e : answers) e.ok ? p.Ok() : p.Answer(e.text);
   // Spare OKs for message boxes a case may show beyond its script.

@@ -202,7 +202,7 @@ TEST_F(FaultPaths, FailedKeyGenerationIsReported) {
     SCOPED_TRACE(operation);
     qxfault::Reset();
     qxfault::ArmReturn("QX_GENERATERSAKEYS", QX_ERR_MEMORY);
-    wb::StoredRsaKey = {};
+    wb::g_stored_rsa_key = {};
     qx::ScriptedPlatform run;
     qx::SetCurrentPlatform(&run);
     run.Select(wb::kOperationList, operation);
@@ -217,7 +217,7 @@ TEST_F(FaultPaths, FailedKeyGenerationIsReported) {
     EXPECT_EQ(boxes, (std::vector<std::string>{
                          AskLine("Enter the length of the RSA modulus (in bits)", "256", "256"),
                          MessageLine("The library refused the calculation (error -6: out of memory).")}));
-    EXPECT_TRUE(wb::StoredRsaKey.n.empty());
+    EXPECT_TRUE(wb::g_stored_rsa_key.n.empty());
     EXPECT_EQ(run.ControlTextOf(wb::kBoxA), "a before");
     EXPECT_EQ(run.ControlTextOf(wb::kStatusLine), "");
   }

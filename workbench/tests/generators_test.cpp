@@ -139,9 +139,9 @@ TEST_F(Generators, RsaPublicKeyShownAndStored) {
   EXPECT_EQ(Asks(), (std::vector<std::string>{AskLine(kRsaModulus, "256", "512")}));
   const std::string n = Text(wb::kBoxA), e = Text(wb::kBoxB), d = Text(wb::kBoxC);
   EXPECT_EQ(BitLengthOfDecimal(n), 512);
-  EXPECT_EQ(DecimalOfBytes(wb::StoredRsaKey.n), n);
-  EXPECT_EQ(DecimalOfBytes(wb::StoredRsaKey.e), e);
-  EXPECT_EQ(DecimalOfBytes(wb::StoredRsaKey.d), d);
+  EXPECT_EQ(DecimalOfBytes(wb::g_stored_rsa_key.n), n);
+  EXPECT_EQ(DecimalOfBytes(wb::g_stored_rsa_key.e), e);
+  EXPECT_EQ(DecimalOfBytes(wb::g_stored_rsa_key.d), d);
   // (x^e)^d = x mod n.
   for (const auto &[text, r] : {std::pair{std::string("123456789"), 20}, {e, 21}, {n, 22}, {d, 23}}) {
     qx::PutReg(text, r);

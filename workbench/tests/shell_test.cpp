@@ -113,7 +113,7 @@ TEST_F(Shell, StartUpStateOfEveryControl) {
   EXPECT_TRUE(style_of(1013) & qx::kRight);
 
   EXPECT_EQ(p.ListItems(1001), kOperations);
-  EXPECT_EQ(wb::OperationCount, 29);
+  EXPECT_EQ(wb::g_operation_count, 29);
   EXPECT_EQ(p.GetSelectedListItem(1001), "");
   // The notes go in after the list is filled and before the dialog is shown.
   const int notes = Find("text 1009 " + Quote(kNotes));

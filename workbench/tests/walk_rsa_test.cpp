@@ -42,7 +42,7 @@ TEST_F(RsaText, FillsAndTheKeyMadeOnce) {
     EXPECT_GT(decrypted, shown);
     from = decrypted;
   }
-  EXPECT_EQ(wb::StoredRsaKey.n.size(), 32u);
+  EXPECT_EQ(wb::g_stored_rsa_key.n.size(), 32u);
   EXPECT_TRUE(Messages().empty());
 }
 
@@ -59,8 +59,8 @@ TEST_F(RsaText, RawCiphertextInBoxB) {
   EXPECT_EQ(Text(wb::kBoxC), "Attack at dawn--");
   // Read back from the box, the ciphertext decrypts to the text.
   qx::PutReg(Text(wb::kBoxB), 30);
-  qx::PutReg(wb::StoredRsaKey.d, 31);
-  qx::PutReg(wb::StoredRsaKey.n, 32);
+  qx::PutReg(wb::g_stored_rsa_key.d, 31);
+  qx::PutReg(wb::g_stored_rsa_key.n, 32);
   qx::Call(QX_DECRYPT_RSA, 30, 31, 32, 33);
   EXPECT_EQ(qx::GetReg(33), "Attack at dawn--");
 }
@@ -76,7 +76,7 @@ TEST_F(RsaText, UsesTheGeneratedKey) {
                                               AskLine(TextPrompt(64), "", "hello")}));
   EXPECT_EQ(Text(wb::kBoxA), "hello---");
   EXPECT_EQ(Text(wb::kBoxC), "hello---");
-  EXPECT_EQ(wb::StoredRsaKey.n.size(), 64u);
+  EXPECT_EQ(wb::g_stored_rsa_key.n.size(), 64u);
 }
 
 // The time shown covers only encryption and decryption: with a clock that advances one second per

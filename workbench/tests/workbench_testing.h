@@ -53,7 +53,7 @@ class WorkbenchTest : public ::testing::Test {
   void SetUp() override {
     qx::SetCurrentPlatform(&p);
     p.SetClock(kStart, 0.25);
-    wb::StoredRsaKey = {};
+    wb::g_stored_rsa_key = {};
   }
   void TearDown() override { qx::SetCurrentPlatform(nullptr); }
 
