@@ -33,8 +33,9 @@ bool WaitForCommands(CommandLog &log, std::size_t count) {
   return log.Get().size() >= count;
 }
 
-bool WaitForFocus(Program &program, int id) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+bool WaitForFocus(Program &program, int id,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!program.Control(id).focused && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(Ms(10));
   return program.Control(id).focused;
@@ -93,8 +94,14 @@ TEST(RealInput, AListFirstInTabOrderSelectsNothingUntilClicked) {
   });
   ASSERT_TRUE(program.WaitForMainDialog());
   // The list has the focus and, as a list box does, no selection and no command yet.
-  ASSERT_TRUE(program.FocusMainDialog());
-  ASSERT_TRUE(WaitForFocus(program, kListId));
+  // With no window manager the focus follows the pointer; on a loaded machine the first move can
+  // arrive before the dialog is ready for it, so the pointer is moved in again until it takes.
+  bool focused = false;
+  for (int attempt = 0; attempt < 10 && !focused; ++attempt) {
+    ASSERT_TRUE(program.FocusMainDialog());
+    focused = WaitForFocus(program, kListId, std::chrono::milliseconds(500));
+  }
+  ASSERT_TRUE(focused);
   // GTK's own selection on focus, and its undoing, happen in the next turns of the event loop.
   std::this_thread::sleep_for(Ms(200));
   EXPECT_EQ(program.Control(kListId).selection, -1);
