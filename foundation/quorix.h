@@ -91,7 +91,7 @@ typedef struct QX_STRING {
 #define QX_REGISTER_COUNT 255
 #define QX_MAX_BITS (1 << 28)         /* largest number, in bits (32 MiB; its decimal text within the minute) */
 #define QX_MAX_BYTES (1 << 30)         /* largest register content, in bytes (texts included) */
-#define QX_MAX_GCD_BITS (1 << 25)      /* smaller operand of QX_GCD, QX_ISRELPRIME, QX_MODINV (about 10 s) */
+#define QX_MAX_GCD_BITS (1 << 25)      /* smaller operand of QX_GCD, QX_ISRELPRIME, QX_MODINV (8 to 25 s at it) */
 #define QX_MAX_ROUNDS 1000             /* Fermat and Miller-Rabin rounds; more are capped */
 #define QX_MAX_PRIME_BITS 16384        /* largest modulus and exponent of the RSA, BBS and DH calls */
 #define QX_MAX_GENPRIME_BITS 4096      /* QX_GENERATEPRIME (4096 bits take seconds; 8192 minutes) */
