@@ -16,7 +16,8 @@
 # 5. runs the tests under Wine: the library's and the scripted programs' test suites through ctest,
 #    the headless battery, and the workbench's window (title, size, screenshot, clean exit).
 #
-# QX_JOBS (default 8) bounds the parallel compile jobs. Exits non-zero when any step or test fails.
+# QX_JOBS (default 8) bounds the parallel compile jobs; QX_WINDOWS_TESTS (default "suites battery
+# window") names the test steps to run (a step left out counts as a failure). Exits non-zero when any step or test fails.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -29,6 +30,7 @@ prefix="$deps/prefix"
 stage_only="${QX_WINDOWS_STAGE:-all}"   # "deps" stops after the dependencies
 start_seconds=$SECONDS
 
+trap 'echo "windows.sh: line $LINENO failed: $BASH_COMMAND" >&2' ERR
 say() { printf '== %s\n' "$*"; }
 die() { printf 'windows.sh: %s\n' "$*" >&2; exit 1; }
 
@@ -221,6 +223,31 @@ gcc_runtime_dir="$(dirname "$($cxx -print-file-name=libstdc++-6.dll)")"
 pthread_dir="$(dirname "$($cxx -print-file-name=libwinpthread-1.dll)")"
 [[ -f $gcc_runtime_dir/libstdc++-6.dll && -f $pthread_dir/libwinpthread-1.dll ]] \
   || die "the compiler's runtime DLLs are missing"
+# Wine runs the test programs (ctest's test discovery at build time too), with the DLLs from the
+# build, the dependencies and the compiler's runtime on its DLL path.
+export WINEPREFIX="${QX_WINDOWS_WINEPREFIX:-$root/build-windows/wine}" WINEDEBUG=-all WINEARCH=win64
+export WINEDLLOVERRIDES="mscoree,mshtml="
+winpath() { local p; for p in "$@"; do printf 'Z:%s;' "${p//\//\\}"; done; }
+if [[ ! -f $WINEPREFIX/system.reg ]]; then
+  say "creating the Wine prefix $WINEPREFIX"
+  DISPLAY= wineboot -i >/dev/null 2>&1 || true
+  # Windows under X run in a virtual desktop that Wine draws itself, title bars included (there
+  # is no window manager under Xvfb).
+  DISPLAY= wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+  DISPLAY= wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
+  wineserver -w
+fi
+# One server for all the runs below (or the one already up). Its first program starts Wine's own
+# services, which keep the standard streams they were given: give them none, or ctest and ninja
+# would wait for those streams to close.
+wine_session() {
+  wineserver -p 300 2>/dev/null || true
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+DISPLAY= wine_session
+dll_dirs=("$build/quorix" "$prefix/bin" "$prefix/lib" "$gcc_runtime_dir" "$pthread_dir")
+export WINEPATH="$(winpath "${dll_dirs[@]}")"
+
 say "configuring and building the project in $build"
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" QX_WINDOWS_PREFIX="$prefix"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
@@ -230,7 +257,6 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-
 cmake --build "$build" -j"$jobs"
 
 # --- 4. the release -----------------------------------------------------------------------------
-dll_dirs=("$build/quorix" "$prefix/bin" "$prefix/lib" "$gcc_runtime_dir" "$pthread_dir")
 # The DLLs an image imports, found in our directories (the system's own DLLs are not ours to ship).
 imports() { $host-objdump -p "$1" | awk '/DLL Name:/{print $3}'; }
 find_dll() {
@@ -266,28 +292,21 @@ fi
 ls -l "$out"
 
 # --- 5. tests under Wine -------------------------------------------------------------------------
-export WINEPREFIX="${QX_WINDOWS_WINEPREFIX:-$root/build-windows/wine}" WINEDEBUG=-all WINEARCH=win64
-export WINEDLLOVERRIDES="mscoree,mshtml="
-winpath() { local p; for p in "$@"; do printf 'Z:%s;' "${p//\//\\}"; done; }
-if [[ ! -f $WINEPREFIX/system.reg ]]; then
-  say "creating the Wine prefix $WINEPREFIX"
-  DISPLAY= wineboot -i >/dev/null 2>&1 || true
-  wineserver -w
-fi
-wineserver -p 60  # one server for all the runs below
 failures=()
-run_step() {  # NAME COMMAND...: runs a test step, remembers a failure
-  local name=$1; shift
+tests_wanted="${QX_WINDOWS_TESTS:-suites battery window}"  # a subset by hand: e.g. "window"
+run_step() {  # KEY NAME COMMAND...: runs a test step, remembers a failure
+  local key=$1 name=$2; shift 2
+  [[ " $tests_wanted " == *" $key "* ]] || { say "skipped: $name"; failures+=("$name (skipped)"); return 0; }
   say "test: $name"
   if "$@"; then say "passed: $name"; else say "FAILED: $name"; failures+=("$name"); fi
 }
 
 # The test suites through ctest (the emulator is Wine; the DLLs come from WINEPATH).
 ctest_suites() {
-  WINEPATH="$(winpath "${dll_dirs[@]}")" DISPLAY= ctest --test-dir "$build" --output-on-failure \
+  DISPLAY= ctest --test-dir "$build" --output-on-failure \
     -j"$jobs" --timeout 300
 }
-run_step "library and scripted program tests (ctest under Wine)" ctest_suites
+run_step suites "library and scripted program tests (ctest under Wine)" ctest_suites
 
 # The release runs on its own: nothing but its own folder on the DLL path.
 battery() {
@@ -297,22 +316,27 @@ battery() {
   [[ $code -eq 0 ]] || { echo "exit code $code"; return 1; }
   grep -q '^ 42 tests done,  0 errors' "$log" || { echo "no summary line \" 42 tests done,  0 errors\""; return 1; }
 }
-run_step "testbench.exe --battery 0" battery
+run_step battery "testbench.exe --battery 0" battery
 
 # The workbench's window: title, place and size in dialog units as Windows lays them out, a
 # screenshot, and a clean exit when it is closed.
 workbench_window() {
   local transcript dialog title x y w h code=0
   # The program's own dialog line from a scripted run ("dialog "TITLE" X,Y WxH").
-  transcript=$(printf 'close\n' >"$build/close.qxs" && cd "$build" && WINEPATH="$(winpath "${dll_dirs[@]}")" DISPLAY= \
-               wine tools/qxscript/qxscript.exe workbench close.qxs | tr -d '\r')
+  transcript=$(printf 'close\n' >"$build/close.qxs" && cd "$build" && DISPLAY= wine tools/qxscript/qxscript.exe workbench close.qxs | tr -d '\r')
   dialog=$(grep -m1 '^dialog "' <<<"$transcript") || { echo "no dialog line in the transcript"; return 1; }
   title=$(sed 's/^dialog "\(.*\)" [0-9]*,[0-9]* [0-9]*x[0-9]*$/\1/' <<<"$dialog")
   read -r x y w h < <(sed 's/.*" \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)$/\1 \2 \3 \4/' <<<"$dialog")
+  # A Wine session's desktop takes the display its first program found: a new session with it.
+  wineserver -k 2>/dev/null || true
+  wineserver -w
   local xvfb_log="$build/xvfb.log" display_file="$build/xvfb.display"
+  rm -f "$display_file"
   Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$display_file" 2>"$xvfb_log" & local xvfb=$!
-  local n=0; while [[ ! -s $display_file ]] && ((n++ < 100)); do sleep 0.1; done
-  export DISPLAY=":$(cat "$display_file")"
+  local n=0; while ! grep -q '^[0-9]' "$display_file" 2>/dev/null && ((n++ < 100)); do sleep 0.1; done
+  grep -q '^[0-9]' "$display_file" 2>/dev/null || { echo "Xvfb did not start"; cat "$xvfb_log"; return 1; }
+  export DISPLAY=":$(head -n1 "$display_file")"
+  wine_session
   (cd "$out" && WINEPATH= exec wine ./workbench.exe) >"$build/workbench.log" 2>&1 & local program=$!
   local check_code=0 check_log="$build/window_check.txt"
   rm -f "$build/workbench-window.png"
@@ -328,13 +352,15 @@ workbench_window() {
   while kill -0 "$program" 2>/dev/null && ((waited++ < 300)); do sleep 0.1; done
   if kill -0 "$program" 2>/dev/null; then echo "workbench.exe did not exit after WM_CLOSE"; kill "$program"; code=1; fi
   wait "$program" || code=$?
+  wineserver -k 2>/dev/null || true
+  wineserver -w
   kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null || true
   unset DISPLAY
   echo "window check exit code $check_code, workbench.exe exit code $code, screenshot $build/workbench-window.png"
   [[ -f $build/workbench-window.png ]] || { echo "no screenshot"; return 1; }
   [[ $check_code -eq 0 && $code -eq 0 ]]
 }
-run_step "workbench.exe window" workbench_window
+run_step window "workbench.exe window" workbench_window
 
 wineserver -k || true
 say "release: $out ($zip_name)"

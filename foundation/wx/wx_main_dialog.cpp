@@ -100,7 +100,13 @@ MainDialog::MainDialog(const DialogLayout &layout, Events events)
   // The font first: it defines the dialog units.
   SetFont(font_);
   SetClientSize(ConvertDialogToPixels(wxSize(layout.w, layout.h)));
+#ifdef __WXMSW__
+  // Windows puts a dialog's client area at its place in dialog units, the frame around it.
+  const wxPoint frame = ClientToScreen(wxPoint(0, 0)) - GetScreenPosition();
+  Move(ConvertDialogToPixels(wxPoint(layout.x, layout.y)) - frame);
+#else
   Move(ConvertDialogToPixels(wxPoint(layout.x, layout.y)));
+#endif
   // No button answers Escape or Enter: the dialog ends only by its close command.
   SetEscapeId(wxID_NONE);
   SetAffirmativeId(wxID_NONE);

@@ -40,7 +40,8 @@ HWND TemplateDialog(int x, int y, int w, int h, const std::wstring &face, int po
   t.push_back(static_cast<WORD>(points));
   for (wchar_t c : face) t.push_back(static_cast<WORD>(c));
   t.push_back(0);
-  return CreateDialogIndirectParamW(GetModuleHandleW(nullptr), dlg, nullptr,
+  return CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
+                                    reinterpret_cast<const DLGTEMPLATE *>(t.data()), nullptr,
                                     [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
 }
 
