@@ -17,7 +17,7 @@
 #    the headless battery, and the workbench's window (title, size, screenshot, clean exit).
 #
 # QX_JOBS (default 8) bounds the parallel compile jobs; QX_WINDOWS_TESTS (default "suites battery
-# window") names the test steps to run (a step left out counts as a failure). Exits non-zero when any step or test fails.
+# cli window") names the test steps to run (a step left out counts as a failure). Exits non-zero when any step or test fails.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -293,7 +293,7 @@ ls -l "$out"
 
 # --- 5. tests under Wine -------------------------------------------------------------------------
 failures=()
-tests_wanted="${QX_WINDOWS_TESTS:-suites battery window}"  # a subset by hand: e.g. "window"
+tests_wanted="${QX_WINDOWS_TESTS:-suites battery cli window}"  # a subset by hand: e.g. "window"
 run_step() {  # KEY NAME COMMAND...: runs a test step, remembers a failure
   local key=$1 name=$2; shift 2
   [[ " $tests_wanted " == *" $key "* ]] || { say "skipped: $name"; failures+=("$name (skipped)"); return 0; }
@@ -317,6 +317,30 @@ battery() {
   grep -q '^ 42 tests done,  0 errors' "$log" || { echo "no summary line \" 42 tests done,  0 errors\""; return 1; }
 }
 run_step battery "testbench.exe --battery 0" battery
+
+# The other command-line modes from a Windows console (cmd), their output redirected to files.
+command_line() {
+  local dir="$build/command-line" ok=0 rel
+  rm -rf "$dir" && mkdir -p "$dir"
+  rel="$(winpath "$out")"; rel=${rel%;}
+  (cd "$dir" && DISPLAY= WINEPATH= wine cmd /c "$rel\testbench.exe --version 1>tb-version.txt & \
+     $rel\workbench.exe --version 1>wb-version.txt & $rel\testbench.exe --help 1>tb-help.txt & \
+     $rel\testbench.exe --bbs 2 1>bbs-log.txt & $rel\testbench.exe --rsa 1 --bits 512 1>rsa-log.txt & \
+     $rel\testbench.exe --battery 0 --quiet --junit report.xml 1>battery.txt") >/dev/null 2>&1 || true
+  grep -q '^testbench 1.03' "$dir/tb-version.txt" || { echo "testbench --version:"; cat "$dir/tb-version.txt"; ok=1; }
+  grep -q '^workbench 1.03' "$dir/wb-version.txt" || { echo "workbench --version:"; cat "$dir/wb-version.txt"; ok=1; }
+  grep -q -- '--battery MINUTES' "$dir/tb-help.txt" || { echo "testbench --help:"; cat "$dir/tb-help.txt"; ok=1; }
+  [[ $(stat -c %s "$dir/BBS.txt" 2>/dev/null) == 2000 ]] && grep -q 'Data was generated' "$dir/bbs-log.txt" \
+    || { echo "testbench --bbs 2: no BBS.txt of 2000 bytes"; cat "$dir/bbs-log.txt"; ok=1; }
+  [[ $(stat -c %s "$dir/RSA.txt" 2>/dev/null) == 1000 ]] && grep -q 'Data was generated' "$dir/rsa-log.txt" \
+    || { echo "testbench --rsa 1: no RSA.txt of 1000 bytes"; cat "$dir/rsa-log.txt"; ok=1; }
+  python3 -c 'import sys, xml.etree.ElementTree as t; r = t.parse(sys.argv[1]).getroot();
+cases = r.findall(".//testcase"); fails = r.findall(".//failure");
+print(len(cases), "JUnit test cases,", len(fails), "failures"); sys.exit(0 if cases and not fails else 1)' "$dir/report.xml" \
+    || { echo "testbench --battery 0 --junit: no clean report"; ok=1; }
+  return $ok
+}
+run_step cli "the command-line modes from cmd, redirected to files" command_line
 
 # The workbench's window: title, place and size in dialog units as Windows lays them out, a
 # screenshot, and a clean exit when it is closed.

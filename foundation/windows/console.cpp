@@ -3,7 +3,9 @@
 // that console, unless they were already redirected (to a file or a pipe), so that the headless
 // modes print where they were asked from. Linked into each program; runs before main.
 #ifdef _WIN32
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 

@@ -2,7 +2,9 @@
 // current directory: prompts, log lines, chunk counts, replacing an old file, and the failures
 // the generator reports instead of claiming data it did not write.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <unistd.h>
 
 #include <csignal>
@@ -168,6 +170,7 @@ TEST_F(Files, BbsRunEndsWithoutDataWhenTheSetUpIsRefused) {
   EXPECT_EQ(tbtest::ReadFile("BBS.txt"), "old");
 }
 
+#ifndef _WIN32  // Windows has no file size limit of a process
 // A full disk, made by a file size limit of 8.5 chunks (root is held to it too; SIGXFSZ ignored so
 // that the write fails with EFBIG instead of ending the process): the ninth chunk is written in
 // part, then cut off again, so the file keeps exactly the eight whole chunks.
@@ -200,5 +203,6 @@ TEST_F(Files, AFullDiskLeavesWholeChunksOnly) {
     EXPECT_EQ(CountLines("Data was generated..."), 0);
   }
 }
+#endif
 
 }  // namespace

@@ -4,7 +4,9 @@
 // that Windows lays out itself from a template of X, Y, W, H dialog units in the programs' dialog
 // font. Prints both, waits HOLD_MS (for a screenshot), asks the window to close (WM_CLOSE, as its close box does) and exits 0 when
 // they agree, 1 when they differ, 2 when no such window appears.
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
