@@ -14,10 +14,12 @@
 #    its import library and quorix.h, every DLL they need, the README, a ZIP of it all and an
 #    NSIS installer;
 # 5. runs the tests under Wine: the library's and the scripted programs' test suites through ctest,
-#    the headless battery, and the workbench's window (title, size, screenshot, clean exit).
+#    the headless battery and the other command-line modes from cmd, and both programs' windows
+#    (title, place and size in dialog units, a screenshot, a clean exit when closed).
 #
 # QX_JOBS (default 8) bounds the parallel compile jobs; QX_WINDOWS_TESTS (default "suites battery
-# cli window") names the test steps to run (a step left out counts as a failure). Exits non-zero when any step or test fails.
+# cli window") names the test steps to run (a step left out counts as a failure). Exits non-zero
+# when any step or test fails.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -36,7 +38,7 @@ die() { printf 'windows.sh: %s\n' "$*" >&2; exit 1; }
 
 # --- 1. packages ------------------------------------------------------------------------------
 need_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-               mingw-w64-x86-64-dev wine wine64 xvfb xauth x11-utils imagemagick m4 make cmake ninja-build
+               mingw-w64-x86-64-dev wine wine64 xvfb imagemagick m4 make cmake ninja-build
                pkg-config dpkg-dev zip nsis python3)
 missing=()
 for p in "${need_packages[@]}"; do
@@ -334,6 +336,12 @@ command_line() {
     || { echo "testbench --bbs 2: no BBS.txt of 2000 bytes"; cat "$dir/bbs-log.txt"; ok=1; }
   [[ $(stat -c %s "$dir/RSA.txt" 2>/dev/null) == 1000 ]] && grep -q 'Data was generated' "$dir/rsa-log.txt" \
     || { echo "testbench --rsa 1: no RSA.txt of 1000 bytes"; cat "$dir/rsa-log.txt"; ok=1; }
+  # No standard handles, as cmd starts a GUI program: the output reaches the console (a pty here)
+  # only through the program's attaching to it.
+  local attached
+  attached=$(cd "$dir" && DISPLAY= WINEPATH= script -qec "wine '$build/tests/windows/no_handles.exe' \
+             '$rel\testbench.exe' --version" /dev/null | sed 's/\x1b\[1C/ /g; s/\x1b\[[0-9;?]*[a-zA-Z]//g' | tr -d '\r') || ok=1
+  [[ $attached == *"libquorix 1.03"* ]] || { echo "testbench --version with no standard handles printed: $attached"; ok=1; }
   python3 -c 'import sys, xml.etree.ElementTree as t; r = t.parse(sys.argv[1]).getroot();
 cases = r.findall(".//testcase"); fails = r.findall(".//failure");
 print(len(cases), "JUnit test cases,", len(fails), "failures"); sys.exit(0 if cases and not fails else 1)' "$dir/report.xml" \
@@ -342,12 +350,13 @@ print(len(cases), "JUnit test cases,", len(fails), "failures"); sys.exit(0 if ca
 }
 run_step cli "the command-line modes from cmd, redirected to files" command_line
 
-# The workbench's window: title, place and size in dialog units as Windows lays them out, a
+# A program's window: title, place and size in dialog units as Windows lays them out, a
 # screenshot, and a clean exit when it is closed.
-workbench_window() {
+program_window() {  # PROGRAM (testbench or workbench)
+  local name=$1
   local transcript dialog title x y w h code=0
   # The program's own dialog line from a scripted run ("dialog "TITLE" X,Y WxH").
-  transcript=$(printf 'close\n' >"$build/close.qxs" && cd "$build" && DISPLAY= wine tools/qxscript/qxscript.exe workbench close.qxs | tr -d '\r')
+  transcript=$(printf 'close\n' >"$build/close.qxs" && cd "$build" && DISPLAY= wine tools/qxscript/qxscript.exe "$name" close.qxs | tr -d '\r')
   dialog=$(grep -m1 '^dialog "' <<<"$transcript") || { echo "no dialog line in the transcript"; return 1; }
   title=$(sed 's/^dialog "\(.*\)" [0-9]*,[0-9]* [0-9]*x[0-9]*$/\1/' <<<"$dialog")
   read -r x y w h < <(sed 's/.*" \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)$/\1 \2 \3 \4/' <<<"$dialog")
@@ -361,30 +370,31 @@ workbench_window() {
   grep -q '^[0-9]' "$display_file" 2>/dev/null || { echo "Xvfb did not start"; cat "$xvfb_log"; return 1; }
   export DISPLAY=":$(head -n1 "$display_file")"
   wine_session
-  (cd "$out" && WINEPATH= exec wine ./workbench.exe) >"$build/workbench.log" 2>&1 & local program=$!
-  local check_code=0 check_log="$build/window_check.txt"
-  rm -f "$build/workbench-window.png"
+  (cd "$out" && WINEPATH= exec wine "./$name.exe") >"$build/$name.log" 2>&1 & local program=$!
+  local check_code=0 check_log="$build/$name-window_check.txt"
+  rm -f "$build/$name-window.png"
   # The checker measures, prints, holds the window open three seconds for the screenshot, closes it.
   (cd "$build" && exec wine tests/windows/window_check.exe "$title" "$x" "$y" "$w" "$h" 90 3000) >"$check_log" 2>&1 &
   local checker=$!
   local m=0
-  while ((m++ < 1200)) && kill -0 "$checker" 2>/dev/null && ! grep -q '^size ' "$check_log"; do sleep 0.1; done
-  grep -q '^size ' "$check_log" && import -window root "$build/workbench-window.png"
+  while ((m++ < 1200)) && kill -0 "$checker" 2>/dev/null && ! grep -q '^size ' "$check_log" 2>/dev/null; do sleep 0.1; done
+  grep -q '^size ' "$check_log" 2>/dev/null && import -window root "$build/$name-window.png"
   wait "$checker" || check_code=$?
   tr -d '\r' <"$check_log"
   local waited=0
   while kill -0 "$program" 2>/dev/null && ((waited++ < 300)); do sleep 0.1; done
-  if kill -0 "$program" 2>/dev/null; then echo "workbench.exe did not exit after WM_CLOSE"; kill "$program"; code=1; fi
+  if kill -0 "$program" 2>/dev/null; then echo "$name.exe did not exit after WM_CLOSE"; kill "$program"; code=1; fi
   wait "$program" || code=$?
   wineserver -k 2>/dev/null || true
   wineserver -w
   kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null || true
   unset DISPLAY
-  echo "window check exit code $check_code, workbench.exe exit code $code, screenshot $build/workbench-window.png"
-  [[ -f $build/workbench-window.png ]] || { echo "no screenshot"; return 1; }
+  echo "window check exit code $check_code, $name.exe exit code $code, screenshot $build/$name-window.png"
+  [[ -f $build/$name-window.png ]] || { echo "no screenshot"; return 1; }
   [[ $check_code -eq 0 && $code -eq 0 ]]
 }
-run_step window "workbench.exe window" workbench_window
+run_step window "workbench.exe window" program_window workbench
+run_step window "testbench.exe window" program_window testbench
 
 wineserver -k || true
 say "release: $out ($zip_name)"

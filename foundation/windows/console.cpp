@@ -7,11 +7,13 @@
 #define NOMINMAX
 #endif
 #define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cwchar>
 
 namespace {
 
@@ -28,14 +30,30 @@ bool HasOption() {
   return false;
 }
 
+// Points the standard handle, the C runtime's descriptor and the stdio stream at the console.
+void ToConsole(DWORD which, int fd, std::FILE *stream) {
+  HANDLE h = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  SetStdHandle(which, h);
+  const int console = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_TEXT);
+  if (console < 0) return;
+  // The descriptor for writes through it, the stream itself for stdio and iostreams: a stream
+  // that had no handle at start-up stays unusable, so it takes over a fresh one on the console.
+  _dup2(console, fd);
+  if (std::FILE *fresh = _fdopen(console, "w")) *stream = *fresh;
+  std::setvbuf(stream, nullptr, _IONBF, 0);  // each line shows as it is written
+}
+
 struct AttachParentConsole {
   AttachParentConsole() {
     if (!HasOption()) return;
     const bool out = Usable(STD_OUTPUT_HANDLE), err = Usable(STD_ERROR_HANDLE);
     if (out && err) return;
-    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
-    if (!out && std::freopen("CONOUT$", "w", stdout)) std::setvbuf(stdout, nullptr, _IONBF, 0);
-    if (!err && std::freopen("CONOUT$", "w", stderr)) std::setvbuf(stderr, nullptr, _IONBF, 0);
+    // The parent's console; ERROR_ACCESS_DENIED: the process has one already (Wine hands it down).
+    if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED) return;
+    if (!out) ToConsole(STD_OUTPUT_HANDLE, 1, stdout);
+    if (!err) ToConsole(STD_ERROR_HANDLE, 2, stderr);
   }
 } attach_parent_console;
 
