@@ -27,7 +27,7 @@ host=x86_64-w64-mingw32
 jobs="${QX_JOBS:-8}"
 deps="${QX_WINDOWS_DEPS:-$root/build-windows/deps}"
 build="${QX_WINDOWS_BUILD:-$root/build-windows/project}"
-out="${1:-$root/build-windows/release}"
+out="$(realpath -m "${1:-$root/build-windows/release}")"
 prefix="$deps/prefix"
 stage_only="${QX_WINDOWS_STAGE:-all}"   # "deps" stops after the dependencies
 start_seconds=$SECONDS
@@ -267,7 +267,17 @@ find_dll() {
   return 1
 }
 say "putting the release into $out"
-rm -rf "$out" && mkdir -p "$out"
+# Only an earlier release's own files are removed: OUTDIR must be new, empty, or hold one (marked
+# by .quorix-release, which lists its files).
+mkdir -p "$out"
+if [[ -f $out/.quorix-release ]]; then
+  (cd "$out" && { cat .quorix-release; ls -A -- *.exe *.dll QUORIX.lib QUORIX.def quorix.h README.md LICENSE \
+     quorix-*.zip .zip 2>/dev/null; } | while IFS= read -r f; do
+     if [[ -n $f && $f != */* ]]; then rm -rf -- "./$f"; fi; done) || true
+  rm -f -- "$out/.quorix-release"
+fi
+[[ -z $(ls -A "$out") ]] || die "$out holds files that are not an earlier release's: choose another OUTDIR"
+: >"$out/.quorix-release"
 cp "$build/testbench/testbench.exe" "$build/workbench/workbench.exe" "$out/"
 cp "$build/quorix/QUORIX.dll" "$build/quorix/QUORIX.lib" "$build/quorix/QUORIX.def" "$root/foundation/quorix.h" "$out/"
 cp "$root/README.md" "$out/"
@@ -291,6 +301,7 @@ if command -v makensis >/dev/null; then
   makensis -V2 -DVERSION="$version" -DSOURCE="$out" -DOUTFILE="$out/quorix-$version-windows-x86_64-setup.exe" \
     "$root/cmake/windows-installer.nsi" >"$deps/logs/nsis.log" 2>&1 || { cat "$deps/logs/nsis.log"; die "makensis failed"; }
 fi
+(cd "$out" && ls -A | grep -vx '.quorix-release' >.quorix-release) || true
 ls -l "$out"
 
 # --- 5. tests under Wine -------------------------------------------------------------------------
