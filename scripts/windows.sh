@@ -371,6 +371,10 @@ program_window() {  # PROGRAM (testbench or workbench)
   dialog=$(grep -m1 '^dialog "' <<<"$transcript") || { echo "no dialog line in the transcript"; return 1; }
   title=$(sed 's/^dialog "\(.*\)" [0-9]*,[0-9]* [0-9]*x[0-9]*$/\1/' <<<"$dialog")
   read -r x y w h < <(sed 's/.*" \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)$/\1 \2 \3 \4/' <<<"$dialog")
+  # A program with an "&Exit" button is closed by its letter (Windows' own mnemonics), else by
+  # its close box.
+  local exit_key
+  exit_key=$(sed -n 's/^control [0-9]* button "&\(E\)xit".*/\1/p' <<<"$transcript" | head -n1)
   # A Wine session's desktop takes the display its first program found: a new session with it.
   wineserver -k 2>/dev/null || true
   wineserver -w
@@ -385,7 +389,7 @@ program_window() {  # PROGRAM (testbench or workbench)
   local check_code=0 check_log="$build/$name-window_check.txt"
   rm -f "$build/$name-window.png"
   # The checker measures, prints, holds the window open three seconds for the screenshot, closes it.
-  (cd "$build" && exec wine tests/windows/window_check.exe "$title" "$x" "$y" "$w" "$h" 90 3000) >"$check_log" 2>&1 &
+  (cd "$build" && exec wine tests/windows/window_check.exe "$title" "$x" "$y" "$w" "$h" 90 3000 $exit_key) >"$check_log" 2>&1 &
   local checker=$!
   local m=0
   while ((m++ < 1200)) && kill -0 "$checker" 2>/dev/null && ! grep -q '^size ' "$check_log" 2>/dev/null; do sleep 0.1; done
@@ -394,7 +398,7 @@ program_window() {  # PROGRAM (testbench or workbench)
   tr -d '\r' <"$check_log"
   local waited=0
   while kill -0 "$program" 2>/dev/null && ((waited++ < 300)); do sleep 0.1; done
-  if kill -0 "$program" 2>/dev/null; then echo "$name.exe did not exit after WM_CLOSE"; kill "$program"; code=1; fi
+  if kill -0 "$program" 2>/dev/null; then echo "$name.exe did not exit when closed"; kill "$program"; code=1; fi
   wait "$program" || code=$?
   wineserver -k 2>/dev/null || true
   wineserver -w

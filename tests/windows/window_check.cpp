@@ -1,15 +1,17 @@
-// window_check.cpp  window_check TITLE X Y W H [SECONDS [HOLD_MS]]
+// window_check.cpp  window_check TITLE X Y W H [SECONDS [HOLD_MS [KEY]]]
 // Waits for the top-level window titled TITLE (UTF-8; its bytes are ISO 8859-1 characters, as
 // the programs show them), then compares its position and client size with those of a dialog
 // that Windows lays out itself from a template of X, Y, W, H dialog units in the programs' dialog
-// font. Prints both, waits HOLD_MS (for a screenshot), asks the window to close (WM_CLOSE, as its close box does) and exits 0 when
-// they agree, 1 when they differ, 2 when no such window appears.
+// font. Prints both, waits HOLD_MS (for a screenshot), then asks the window to close: with
+// WM_CLOSE, as its close box does, or, given KEY, by typing Alt+KEY into it (a button's "&"
+// letter). Exits 0 when they agree, 1 when they differ, 2 when no such window appears.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -51,13 +53,14 @@ HWND TemplateDialog(int x, int y, int w, int h, const std::wstring &face, int po
 
 int main(int argc, char **argv) {
   if (argc < 6) {
-    std::fprintf(stderr, "usage: window_check TITLE X Y W H [SECONDS [HOLD_MS]]\n");
+    std::fprintf(stderr, "usage: window_check TITLE X Y W H [SECONDS [HOLD_MS [KEY]]]\n");
     return 2;
   }
   const std::wstring title = Latin1(argv[1]);
   const int x = std::atoi(argv[2]), y = std::atoi(argv[3]), w = std::atoi(argv[4]), h = std::atoi(argv[5]);
   const int seconds = argc > 6 ? std::atoi(argv[6]) : 60;
   const int hold_ms = argc > 7 ? std::atoi(argv[7]) : 0;
+  const char key = argc > 8 ? argv[8][0] : '\0';
 
   HWND window = nullptr;
   for (int waited = 0; !window && waited < seconds * 10; ++waited) {
@@ -98,6 +101,25 @@ int main(int argc, char **argv) {
   std::printf("size %s, place %s\n", same_size ? "agrees" : "DIFFERS", same_place ? "agrees" : "DIFFERS");
   std::fflush(stdout);
   if (hold_ms > 0) Sleep(static_cast<DWORD>(hold_ms));
-  PostMessageW(window, WM_CLOSE, 0, 0);
+  if (key) {
+    // Typed as the user types it: Alt down, the letter, both up, into the active window.
+    SetForegroundWindow(window);
+    Sleep(200);
+    const WORD vk = static_cast<WORD>(std::toupper(static_cast<unsigned char>(key)));
+    INPUT keys[4] = {};
+    for (INPUT &k : keys) k.type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = VK_MENU;
+    keys[1].ki.wVk = vk;
+    keys[2].ki.wVk = vk;
+    keys[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    keys[3].ki.wVk = VK_MENU;
+    keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    const bool active = GetForegroundWindow() == window;
+    const UINT typed = SendInput(4, keys, sizeof(INPUT));
+    std::printf("typed Alt+%c into the %s window (%u keys)\n", static_cast<char>(vk),
+                active ? "active" : "INACTIVE", typed);
+  } else {
+    PostMessageW(window, WM_CLOSE, 0, 0);
+  }
   return same_size && same_place ? 0 : 1;
 }
