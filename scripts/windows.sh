@@ -232,6 +232,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 winpath() { local p; for p in "$@"; do printf 'Z:%s;' "${p//\//\\}"; done; }
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
   say "creating the Wine prefix $WINEPREFIX"
+  mkdir -p "$(dirname "$WINEPREFIX")"  # Wine makes the prefix, not the folders above it
   DISPLAY= wineboot -i >/dev/null 2>&1 || true
   # Windows under X run in a virtual desktop that Wine draws itself, title bars included (there
   # is no window manager under Xvfb).
@@ -322,12 +323,25 @@ ctest_suites() {
 run_step suites "library and scripted program tests (ctest under Wine)" ctest_suites
 
 # The release runs on its own: nothing but its own folder on the DLL path.
+# The summary line it must print: the Linux build's, where one is at hand, else the one that the
+# count of the report's test cases gives (one case a one-time test or check, both from the tables).
 battery() {
-  local log="$build/battery-0.txt" code=0
-  (cd "$out" && DISPLAY= WINEPATH= timeout 900 wine ./testbench.exe --battery 0) >"$log" 2>&1 || code=$?
-  tail -n 5 "$log"
+  local log="$build/battery-0.txt" report="$build/battery-0.xml" code=0 expected native wreport
+  rm -f "$report"
+  wreport=$(winpath "$report"); wreport=${wreport%;}
+  (cd "$out" && DISPLAY= WINEPATH= timeout 900 wine ./testbench.exe --battery 0 --junit "$wreport") \
+    >"$log" 2>&1 || code=$?
+  tr -d '\r' <"$log" | tail -n 5
   [[ $code -eq 0 ]] || { echo "exit code $code"; return 1; }
-  grep -q '^ 42 tests done,  0 errors' "$log" || { echo "no summary line \" 42 tests done,  0 errors\""; return 1; }
+  native="${QX_BUILD_DIR:-$root/build}/testbench/testbench"
+  if [[ -x $native ]]; then
+    expected=$(cd "$build" && env -u DISPLAY "$native" --battery 0 --quiet | grep ' tests done, ') || true
+  else
+    expected=$(python3 -c 'import sys, xml.etree.ElementTree as t
+print(" %d tests done,  0 errors" % len(t.parse(sys.argv[1]).getroot().findall(".//testcase")))' "$report") || true
+  fi
+  [[ -n $expected ]] || { echo "no summary line to compare with"; return 1; }
+  tr -d '\r' <"$log" | grep -qxF -- "$expected" || { echo "no summary line \"$expected\""; return 1; }
 }
 run_step battery "testbench.exe --battery 0" battery
 
