@@ -111,6 +111,11 @@ class MontStepper {
     ninv_ = 0 - static_cast<Word>(inv);
     ninv2_[0] = static_cast<Word>(0 - inv);
     ninv2_[1] = static_cast<Word>((0 - inv) >> 64);
+    nc_[0] = static_cast<Word>(0 - n01);
+    nc_[1] = static_cast<Word>((0 - n01) >> 64);
+#if defined(__x86_64__) && defined(__GNUC__)
+    mulx_ = L == 2 && __builtin_cpu_supports("bmi2");
+#endif
     mpz_class xr = (x << (64 * L)) % n;
     Load(xr, x_);
   }
@@ -119,6 +124,21 @@ class MontStepper {
   void Power(const PowerSchedule &e) {
     Word x[L], base[L];
     for (int i = 0; i < L; ++i) x[i] = base[i] = x_[i];
+#if defined(__x86_64__) && defined(__GNUC__)
+    if constexpr (L == 2) {
+      // The products' chain is the step's time, so each leaves out the subtraction that would
+      // bring its value below n: the values stay below 2^128, which the next product takes, and
+      // only the bits (Out) are reduced in full.
+      if (mulx_) {
+        e.Run([&] { Sqr2Lazy(x, x); }, [&] { Mul2Lazy(x, x, base); });
+      } else {
+        e.Run([&] { Mul2Lazy(x, x, x); }, [&] { Mul2Lazy(x, x, base); });
+      }
+      x_[0] = x[0];
+      x_[1] = x[1];
+      return;
+    }
+#endif
     e.Run([&] { Mul(x, x, x); }, [&] { Mul(x, x, base); });
     for (int i = 0; i < L; ++i) x_[i] = x[i];
   }
@@ -140,7 +160,9 @@ class MontStepper {
     const size_t size = mpz_size(v.get_mpz_t());
     for (size_t i = 0; i < size && i < static_cast<size_t>(L); ++i) w[i] = mpz_getlimbn(v.get_mpz_t(), i);
   }
-  // plain := x_ / R mod n: the reduction half of Mul, since b = 1.
+  // plain := x_ / R mod n: the reduction half of Mul, since b = 1. x_ may lie anywhere below R
+  // after a power (the lazy products): (x_ + m n) / R is then at most n, so the one subtraction
+  // still gives the value below n.
   __attribute__((always_inline)) void Out(Word *plain) const {
 #if defined(__x86_64__) && defined(__GNUC__)
     if constexpr (L == 2) {
@@ -243,6 +265,89 @@ class MontStepper {
     r[0] = b0;
     r[1] = b1;
   }
+  // Mul2 for a, b < R with r below R but not always below n. (t + m n) / R = v lies below R + n;
+  // when it reaches R, v - n (below R) is v + (R - n) mod R, which a second carry chain computes
+  // beside v's, so that the choice waits for v's last carry only.
+  __attribute__((always_inline)) void Mul2Lazy(Word *r, const Word *a, const Word *b) const {
+    Word a0 = a[0], a1 = a[1], b0 = b[0], b1 = b[1], t0, t1, t2, t3;
+    asm("movq %[a0], %%rax\n\t mulq %[b0]\n\t movq %%rax, %[t0]\n\t movq %%rdx, %[t1]\n\t"
+        "movq %[a1], %%rax\n\t mulq %[b1]\n\t movq %%rax, %[t2]\n\t movq %%rdx, %[t3]\n\t"
+        "movq %[a0], %%rax\n\t mulq %[b1]\n\t addq %%rax, %[t1]\n\t adcq %%rdx, %[t2]\n\t adcq $0, %[t3]\n\t"
+        "movq %[a1], %%rax\n\t mulq %[b0]\n\t addq %%rax, %[t1]\n\t adcq %%rdx, %[t2]\n\t adcq $0, %[t3]\n\t"
+        // m = (t1 t0) ninv mod 2^128 into (a1 a0)
+        "movq %[t0], %%rax\n\t mulq %[ni0]\n\t movq %%rax, %[a0]\n\t movq %%rdx, %[a1]\n\t"
+        "movq %[t0], %%rax\n\t imulq %[ni1], %%rax\n\t addq %%rax, %[a1]\n\t"
+        "movq %[t1], %%rax\n\t imulq %[ni0], %%rax\n\t addq %%rax, %[a1]\n\t"
+        // the low half of t + m n is 0 mod R, with a carry exactly when t mod R is not 0
+        "orq %[t1], %[t0]\n\t"
+        // the high half of m n into (a0 b1)
+        "movq %[a0], %%rax\n\t mulq %[n0]\n\t movq %%rdx, %[b0]\n\t"
+        "movq %[a0], %%rax\n\t mulq %[n1]\n\t movq %%rax, %[t1]\n\t movq %%rdx, %[b1]\n\t"
+        "movq %[a1], %%rax\n\t mulq %[n0]\n\t"
+        "movl $0, %k[a0]\n\t addq %%rax, %[t1]\n\t adcq %%rdx, %[b1]\n\t adcq $0, %[a0]\n\t"
+        "addq %[b0], %[t1]\n\t adcq $0, %[b1]\n\t adcq $0, %[a0]\n\t"
+        "movq %[a1], %%rax\n\t mulq %[n1]\n\t addq %%rax, %[b1]\n\t adcq %%rdx, %[a0]\n\t"
+        // (t3 t2) + (R - n) + (a0 b1) + carry into (a1 b0): v - n when v >= R
+        "movq %[t2], %[b0]\n\t movq %[t3], %[a1]\n\t addq %[nc0], %[b0]\n\t adcq %[nc1], %[a1]\n\t"
+        "movq %[t0], %%rdx\n\t negq %%rdx\n\t adcq %[b1], %[b0]\n\t adcq %[a0], %[a1]\n\t"
+        // v = (t3 t2) + (a0 b1) + carry, v - n when it carries out
+        "negq %[t0]\n\t adcq %[b1], %[t2]\n\t adcq %[a0], %[t3]\n\t"
+        "cmovcq %[b0], %[t2]\n\t cmovcq %[a1], %[t3]\n\t"
+        : [a0] "+&r"(a0), [a1] "+&r"(a1), [b0] "+&r"(b0), [b1] "+&r"(b1), [t0] "=&r"(t0), [t1] "=&r"(t1),
+          [t2] "=&r"(t2), [t3] "=&r"(t3)
+        : [n0] "m"(n_[0]), [n1] "m"(n_[L > 1 ? 1 : 0]), [ni0] "m"(ninv2_[0]), [ni1] "m"(ninv2_[1]),
+          [nc0] "m"(nc_[0]), [nc1] "m"(nc_[1])
+        : "rax", "rdx", "cc");
+    r[0] = t2;
+    r[1] = t3;
+  }
+  // r := a^2 / R mod n as Mul2Lazy does it, for a CPU with BMI2 (mulx, which leaves the flags
+  // alone, so that the carry chains need no reordering around the products), in two halves of 64
+  // bits: with t = a^2 and m = (t1 t0) ninv mod 2^128, first (t + m0 n) / 2^64, then that plus
+  // m1 n, over 2^64. Fewer instructions than Mul2's form (three word products for a^2), which
+  // shortens the chain more than it costs.
+  __attribute__((always_inline)) void Sqr2Lazy(Word *r, const Word *a) const {
+    Word a0 = a[0], a1 = a[1], t0, t1, t2, t3, p0, p1, h, m0, x, y;
+    asm("movq %[a0], %%rdx\n\t"
+        "mulxq %[a0], %[t0], %[t1]\n\t"  // a0 a0
+        "mulxq %[a1], %[p0], %[p1]\n\t"  // a0 a1
+        "movq %[t0], %%rdx\n\t"
+        "mulxq %[ni0], %[m0], %[h]\n\t"
+        "movq %[t0], %[x]\n\t imulq %[ni1], %[x]\n\t"
+        "movq %[a1], %%rdx\n\t"
+        "mulxq %[a1], %[t2], %[t3]\n\t"  // a1 a1
+        // t = (t3 t2 t1 t0): a0 a0 + a1 a1 2^128, plus 2 a0 a1 2^64
+        "addq %[p0], %[p0]\n\t adcq %[p1], %[p1]\n\t adcq $0, %[t3]\n\t"
+        "addq %[p0], %[t1]\n\t adcq %[p1], %[t2]\n\t adcq $0, %[t3]\n\t"
+        // m1 = hi(t0 ninv0) + t0 ninv1 + t1 ninv0 mod 2^64, into h
+        "movq %[t1], %[y]\n\t imulq %[ni0], %[y]\n\t"
+        "addq %[x], %[h]\n\t addq %[y], %[h]\n\t"
+        // m0 n: p0 = hi(m0 n0), (y x) = m0 n1; m1 n: (a1 a0) = m1 n0, (m0 h) = m1 n1
+        "movq %[m0], %%rdx\n\t"
+        "mulxq %[n0], %[a0], %[p0]\n\t"
+        "mulxq %[n1], %[x], %[y]\n\t"
+        "movq %[h], %%rdx\n\t"
+        "mulxq %[n0], %[a0], %[a1]\n\t"
+        "mulxq %[n1], %[h], %[m0]\n\t"
+        // (t + m0 n) / 2^64 into (p1 t3 t2 t1); its low word t0 + lo(m0 n0) carries unless t0 = 0
+        "xorl %k[p1], %k[p1]\n\t"
+        "addq %[p0], %[x]\n\t adcq $0, %[y]\n\t"
+        "negq %[t0]\n\t adcq %[x], %[t1]\n\t adcq %[y], %[t2]\n\t adcq $0, %[t3]\n\t adcq $0, %[p1]\n\t"
+        // adding m1 n 2^64 and dividing by 2^64 gives v = (p1 t3 t2), p1 its bit 128
+        "addq %[a1], %[h]\n\t adcq $0, %[m0]\n\t"
+        "negq %[t1]\n\t adcq %[h], %[t2]\n\t adcq %[m0], %[t3]\n\t adcq $0, %[p1]\n\t"
+        // v - n = v + (R - n) mod R when v >= R
+        "movq %[t2], %[x]\n\t movq %[t3], %[y]\n\t addq %[nc0], %[x]\n\t adcq %[nc1], %[y]\n\t"
+        "testq %[p1], %[p1]\n\t cmovnzq %[x], %[t2]\n\t cmovnzq %[y], %[t3]\n\t"
+        : [a0] "+&r"(a0), [a1] "+&r"(a1), [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3),
+          [p0] "=&r"(p0), [p1] "=&r"(p1), [h] "=&r"(h), [m0] "=&r"(m0), [x] "=&r"(x),
+          [y] "=&r"(y)
+        : [n0] "m"(n_[0]), [n1] "m"(n_[L > 1 ? 1 : 0]), [ni0] "m"(ninv2_[0]), [ni1] "m"(ninv2_[1]),
+          [nc0] "m"(nc_[0]), [nc1] "m"(nc_[1])
+        : "rdx", "cc");
+    r[0] = t2;
+    r[1] = t3;
+  }
 #endif
   // r := t mod n for t < 2n (L + 1 words): one conditional subtraction.
   __attribute__((always_inline)) void Finish(Word *r, const Word *t) const {
@@ -258,6 +363,8 @@ class MontStepper {
   }
 
   Word n_[L], x_[L], ninv_, ninv2_[2];  // -n^-1 mod 2^64 and mod 2^128
+  Word nc_[2];                           // 2^128 - n (for L = 2)
+  bool mulx_ = false;                    // the CPU has BMI2
 };
 
 // The same steps for a modulus of exactly two 64-bit limbs with its top bit set (the programs'
