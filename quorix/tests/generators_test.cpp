@@ -166,6 +166,30 @@ TEST(RandomBitGenerators, MatchTheReferenceAtTheEdgesOf128BitModuli) {
   }
 }
 
+// Two-limb moduli of every width from 65 to 128 bits, odd, with exponents of few and of many set
+// bits: the powers keep values below 2^128 but not always below n, and the bits must still be
+// those of x mod n.
+TEST(RandomBitGenerators, TwoLimbPowersMatchTheReference) {
+  gmp_randclass random(gmp_randinit_default);
+  random.seed(20261221);
+  for (int bits = 65; bits <= 128; bits += 3) {
+    mpz_class n = random.get_z_bits(bits - 1) | (mpz_class(1) << (bits - 1)) | 1;
+    if (bits == 128) n = (mpz_class(1) << 128) - 3;  // the largest: values close to 2^128
+    for (int e : {3, 65537, 0xffff}) {
+      const mpz_class x = random.get_z_range(n - 3) + 2;
+      SCOPED_TRACE(testing::Message() << "n = " << n.get_str(16) << ", e = " << e);
+      PutNum(n, 1);
+      PutNum(x, 2);
+      PutNum(e, 5);
+      int32_t count = 40;
+      ASSERT_EQ(RsaBits(count), 0);
+      mpz_class last;
+      EXPECT_EQ(qx::GetReg(3), Reference(x, e, n, 40, static_cast<int>(mpz_sizeinbase(mpz_class(bits - 1).get_mpz_t(), 2)) - 1, &last));
+      EXPECT_EQ(GetNum(4), last);
+    }
+  }
+}
+
 // Asked counts are delivered and written back; with one bit per step, two chained calls give the
 // bytes of one call of their total.
 TEST(RandomBitGenerators, DeliverTheAskedCountsAndChain) {
