@@ -231,28 +231,32 @@ class MontStepper {
     Finish(r, t);
   }
 #if defined(__x86_64__) && defined(__GNUC__)
+// The steps that Mul2 and Mul2Lazy share: t = a b into (t3 t2 t1 t0), m = t ninv mod R into
+// (a1 a0), t0 non-zero exactly when t mod R is, and the high half of m n into (a0 b1).
+#define QX_MUL2_PRODUCT_AND_M_N \
+  "movq %[a0], %%rax\n\t mulq %[b0]\n\t movq %%rax, %[t0]\n\t movq %%rdx, %[t1]\n\t" \
+  "movq %[a1], %%rax\n\t mulq %[b1]\n\t movq %%rax, %[t2]\n\t movq %%rdx, %[t3]\n\t" \
+  "movq %[a0], %%rax\n\t mulq %[b1]\n\t addq %%rax, %[t1]\n\t adcq %%rdx, %[t2]\n\t adcq $0, %[t3]\n\t" \
+  "movq %[a1], %%rax\n\t mulq %[b0]\n\t addq %%rax, %[t1]\n\t adcq %%rdx, %[t2]\n\t adcq $0, %[t3]\n\t" \
+  /* m = (t1 t0) ninv mod 2^128 into (a1 a0) */ \
+  "movq %[t0], %%rax\n\t mulq %[ni0]\n\t movq %%rax, %[a0]\n\t movq %%rdx, %[a1]\n\t" \
+  "movq %[t0], %%rax\n\t imulq %[ni1], %%rax\n\t addq %%rax, %[a1]\n\t" \
+  "movq %[t1], %%rax\n\t imulq %[ni0], %%rax\n\t addq %%rax, %[a1]\n\t" \
+  /* the low half of t + m n is 0 mod R, with a carry exactly when t mod R is not 0 */ \
+  "orq %[t1], %[t0]\n\t" \
+  /* the high half of m n into (a0 b1) */ \
+  "movq %[a0], %%rax\n\t mulq %[n0]\n\t movq %%rdx, %[b0]\n\t" \
+  "movq %[a0], %%rax\n\t mulq %[n1]\n\t movq %%rax, %[t1]\n\t movq %%rdx, %[b1]\n\t" \
+  "movq %[a1], %%rax\n\t mulq %[n0]\n\t" \
+  "movl $0, %k[a0]\n\t addq %%rax, %[t1]\n\t adcq %%rdx, %[b1]\n\t adcq $0, %[a0]\n\t" \
+  "addq %[b0], %[t1]\n\t adcq $0, %[b1]\n\t adcq $0, %[a0]\n\t" \
+  "movq %[a1], %%rax\n\t mulq %[n1]\n\t addq %%rax, %[b1]\n\t adcq %%rdx, %[a0]\n\t"
   // Two limbs in one reduction (m := -(a b mod R) / n mod R at once, R = 2^128), written out in
   // assembly: the compiler's carry chains of the same steps took half again as long. The product
   // t = a b, then (t + m n) / R, which is below 2n, less n when that does not go negative.
   __attribute__((always_inline)) void Mul2(Word *r, const Word *a, const Word *b) const {
     Word a0 = a[0], a1 = a[1], b0 = b[0], b1 = b[1], t0, t1, t2, t3;
-    asm("movq %[a0], %%rax\n\t mulq %[b0]\n\t movq %%rax, %[t0]\n\t movq %%rdx, %[t1]\n\t"
-        "movq %[a1], %%rax\n\t mulq %[b1]\n\t movq %%rax, %[t2]\n\t movq %%rdx, %[t3]\n\t"
-        "movq %[a0], %%rax\n\t mulq %[b1]\n\t addq %%rax, %[t1]\n\t adcq %%rdx, %[t2]\n\t adcq $0, %[t3]\n\t"
-        "movq %[a1], %%rax\n\t mulq %[b0]\n\t addq %%rax, %[t1]\n\t adcq %%rdx, %[t2]\n\t adcq $0, %[t3]\n\t"
-        // m = (t1 t0) ninv mod 2^128 into (a1 a0)
-        "movq %[t0], %%rax\n\t mulq %[ni0]\n\t movq %%rax, %[a0]\n\t movq %%rdx, %[a1]\n\t"
-        "movq %[t0], %%rax\n\t imulq %[ni1], %%rax\n\t addq %%rax, %[a1]\n\t"
-        "movq %[t1], %%rax\n\t imulq %[ni0], %%rax\n\t addq %%rax, %[a1]\n\t"
-        // the low half of t + m n is 0 mod R, with a carry exactly when t mod R is not 0
-        "orq %[t1], %[t0]\n\t"
-        // the high half of m n into (a0 b1)
-        "movq %[a0], %%rax\n\t mulq %[n0]\n\t movq %%rdx, %[b0]\n\t"
-        "movq %[a0], %%rax\n\t mulq %[n1]\n\t movq %%rax, %[t1]\n\t movq %%rdx, %[b1]\n\t"
-        "movq %[a1], %%rax\n\t mulq %[n0]\n\t"
-        "movl $0, %k[a0]\n\t addq %%rax, %[t1]\n\t adcq %%rdx, %[b1]\n\t adcq $0, %[a0]\n\t"
-        "addq %[b0], %[t1]\n\t adcq $0, %[b1]\n\t adcq $0, %[a0]\n\t"
-        "movq %[a1], %%rax\n\t mulq %[n1]\n\t addq %%rax, %[b1]\n\t adcq %%rdx, %[a0]\n\t"
+    asm(QX_MUL2_PRODUCT_AND_M_N
         // v = (t3 t2) + (a0 b1) + carry, its bit 128 into a0
         "negq %[t0]\n\t adcq %[b1], %[t2]\n\t adcq %[a0], %[t3]\n\t movl $0, %k[a0]\n\t adcq $0, %[a0]\n\t"
         // v - n, or v when that borrows
@@ -270,23 +274,7 @@ class MontStepper {
   // beside v's, so that the choice waits for v's last carry only.
   __attribute__((always_inline)) void Mul2Lazy(Word *r, const Word *a, const Word *b) const {
     Word a0 = a[0], a1 = a[1], b0 = b[0], b1 = b[1], t0, t1, t2, t3;
-    asm("movq %[a0], %%rax\n\t mulq %[b0]\n\t movq %%rax, %[t0]\n\t movq %%rdx, %[t1]\n\t"
-        "movq %[a1], %%rax\n\t mulq %[b1]\n\t movq %%rax, %[t2]\n\t movq %%rdx, %[t3]\n\t"
-        "movq %[a0], %%rax\n\t mulq %[b1]\n\t addq %%rax, %[t1]\n\t adcq %%rdx, %[t2]\n\t adcq $0, %[t3]\n\t"
-        "movq %[a1], %%rax\n\t mulq %[b0]\n\t addq %%rax, %[t1]\n\t adcq %%rdx, %[t2]\n\t adcq $0, %[t3]\n\t"
-        // m = (t1 t0) ninv mod 2^128 into (a1 a0)
-        "movq %[t0], %%rax\n\t mulq %[ni0]\n\t movq %%rax, %[a0]\n\t movq %%rdx, %[a1]\n\t"
-        "movq %[t0], %%rax\n\t imulq %[ni1], %%rax\n\t addq %%rax, %[a1]\n\t"
-        "movq %[t1], %%rax\n\t imulq %[ni0], %%rax\n\t addq %%rax, %[a1]\n\t"
-        // the low half of t + m n is 0 mod R, with a carry exactly when t mod R is not 0
-        "orq %[t1], %[t0]\n\t"
-        // the high half of m n into (a0 b1)
-        "movq %[a0], %%rax\n\t mulq %[n0]\n\t movq %%rdx, %[b0]\n\t"
-        "movq %[a0], %%rax\n\t mulq %[n1]\n\t movq %%rax, %[t1]\n\t movq %%rdx, %[b1]\n\t"
-        "movq %[a1], %%rax\n\t mulq %[n0]\n\t"
-        "movl $0, %k[a0]\n\t addq %%rax, %[t1]\n\t adcq %%rdx, %[b1]\n\t adcq $0, %[a0]\n\t"
-        "addq %[b0], %[t1]\n\t adcq $0, %[b1]\n\t adcq $0, %[a0]\n\t"
-        "movq %[a1], %%rax\n\t mulq %[n1]\n\t addq %%rax, %[b1]\n\t adcq %%rdx, %[a0]\n\t"
+    asm(QX_MUL2_PRODUCT_AND_M_N
         // (t3 t2) + (R - n) + (a0 b1) + carry into (a1 b0): v - n when v >= R
         "movq %[t2], %[b0]\n\t movq %[t3], %[a1]\n\t addq %[nc0], %[b0]\n\t adcq %[nc1], %[a1]\n\t"
         "movq %[t0], %%rdx\n\t negq %%rdx\n\t adcq %[b1], %[b0]\n\t adcq %[a0], %[a1]\n\t"
@@ -348,6 +336,7 @@ class MontStepper {
     r[0] = t2;
     r[1] = t3;
   }
+#undef QX_MUL2_PRODUCT_AND_M_N
 #endif
   // r := t mod n for t < 2n (L + 1 words): one conditional subtraction.
   __attribute__((always_inline)) void Finish(Word *r, const Word *t) const {
