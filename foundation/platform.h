@@ -123,6 +123,10 @@ class Platform {
   std::atomic<bool> busy_{false};
 };
 
+// The local clock as seconds since midnight, with milliseconds: what a platform with a real clock
+// returns from ClockSeconds.
+double LocalClockSeconds();
+
 // The platform the program's logic talks to; set once by each program's main.
 Platform &CurrentPlatform();
 void SetCurrentPlatform(Platform *platform);

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -55,21 +54,6 @@ void HeadlessPlatform::Pause(int ms) {
   if (pauses_ && ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-double HeadlessPlatform::ClockSeconds() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-#if defined(_WIN32)
-  localtime_s(&local, &seconds);
-#else
-  localtime_r(&seconds, &local);
-#endif
-  const long long ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  const long long total =
-      local.tm_hour * 3600000LL + local.tm_min * 60000LL + local.tm_sec * 1000LL + (ms < 0 ? ms + 1000 : ms);
-  return static_cast<double>(total) / 1000.0;
-}
 
 void HeadlessPlatform::RunMainDialog(qx::DialogCallback) {
   throw std::logic_error("the headless platform has no main dialog to run");

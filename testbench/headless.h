@@ -27,7 +27,7 @@ class HeadlessPlatform : public qx::Platform {
   void ShowMessage(const std::string &text, const std::string &title) override;
   void PumpOneEvent() override {}
   void Pause(int ms) override;
-  double ClockSeconds() override;
+  double ClockSeconds() override { return qx::LocalClockSeconds(); }
   void SetMousePointer(qx::Pointer) override {}
   void OpenWebAddress(const std::string &) override {}
   void CreateMainDialog(const qx::DialogLayout &) override {}

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <future>
 #include <memory>
 #include <thread>
@@ -78,21 +77,7 @@ void WxPlatform::Pause(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-double WxPlatform::ClockSeconds() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &seconds);
-#else
-  localtime_r(&seconds, &local);
-#endif
-  const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           now.time_since_epoch()).count() % 1000;
-  const long long total = local.tm_hour * 3600000LL + local.tm_min * 60000LL +
-                          local.tm_sec * 1000LL + (ms < 0 ? ms + 1000 : ms);
-  return static_cast<double>(total) / 1000.0;
-}
+double WxPlatform::ClockSeconds() { return LocalClockSeconds(); }
 
 void WxPlatform::SetMousePointer(Pointer kind) {
   Call([this, kind] {
