@@ -239,4 +239,14 @@ int64_t RoundToInt64(double value) {
 
 int32_t TextToInt32(const std::string &text) { return RoundToInt32(TextToNumber(text)); }
 
+std::string VersionText(int32_t version) {
+  int64_t v = version;
+  std::string sign = v < 0 ? "-" : "";
+  if (v < 0) v = -v;
+  std::string whole = v >= 100 ? std::to_string(v / 100) : "";
+  std::string hundredths = std::to_string(v % 100);
+  if (hundredths.size() < 2) hundredths = "0" + hundredths;
+  return sign + whole + "." + hundredths;
+}
+
 }  // namespace qx

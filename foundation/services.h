@@ -38,6 +38,8 @@ std::string NumberToText(double value);
 double TextToNumber(const std::string &text);
 // Nearest integer, halves to the even neighbour.
 double RoundToInteger(double value);
+// A library version in hundredths as both programs show it: 103 gives "1.03", 99 ".99".
+std::string VersionText(int32_t version);
 // RoundToInteger into a signed 32-bit integer (saturating at the type's limits; NaN gives 0).
 int32_t RoundToInt32(double value);
 // RoundToInteger into a signed 64-bit integer (saturating; NaN gives 0).

@@ -37,16 +37,6 @@ qx::DialogLayout TestbenchDialogLayout() {
   return layout;
 }
 
-std::string VersionText(int32_t version) {
-  int64_t v = version;
-  std::string sign = v < 0 ? "-" : "";
-  if (v < 0) v = -v;
-  std::string whole = v >= 100 ? std::to_string(v / 100) : "";
-  std::string hundredths = std::to_string(v % 100);
-  if (hundredths.size() < 2) hundredths = "0" + hundredths;
-  return sign + whole + "." + hundredths;
-}
-
 void AppendLogLine(const std::string &line) {
   qx::CurrentPlatform().AppendControlText(kLogPane, "\r\n" + line);
 }

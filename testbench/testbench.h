@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform.h"
+#include "services.h"
 
 namespace tb {
 
@@ -43,8 +44,8 @@ qx::DialogLayout TestbenchDialogLayout();
 void TestbenchCallback(uint32_t message, uint32_t param);
 // Appends one line to the log pane (after a line break) and shows the end of the log.
 void AppendLogLine(const std::string &line);
-// A library version in hundredths as the version line shows it: 103 gives "1.03", 99 ".99".
-std::string VersionText(int32_t version);
+// The version line's text of a library version (foundation's).
+using qx::VersionText;
 
 class BatteryObserver;
 // The test battery: asks for the minutes, runs the one-time tests and cycles of checks, and logs

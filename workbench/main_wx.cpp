@@ -8,6 +8,7 @@
 #include <string>
 
 #include "quorix.h"
+#include "services.h"
 #include "workbench.h"
 #include "wx/wx_platform.h"
 
@@ -22,14 +23,6 @@ const char *const kUsage =
     "\n"
     "Without arguments the workbench opens its window: an interactive calculator over the QUORIX\n"
     "library. --version prints the workbench's version and the loaded library's.\n";
-
-// The library's version as its title shows versions: 103 gives "1.03".
-std::string VersionText(int32_t version) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%s%d.%02d", version < 0 ? "-" : "", (version < 0 ? -version : version) / 100,
-                (version < 0 ? -version : version) % 100);
-  return text;
-}
 
 // The file the library's functions come from, as the loader names it.
 std::string LibraryPath() {
@@ -51,7 +44,7 @@ int main(int argc, char **argv) {
   }
   if (argc == 2 && std::string(argv[1]) == "--version") {
     std::string path = LibraryPath();
-    std::printf("workbench %s\nlibquorix %s%s\n", kWorkbenchVersion, VersionText(QX_VERSION()).c_str(),
+    std::printf("workbench %s\nlibquorix %s%s\n", kWorkbenchVersion, qx::VersionText(QX_VERSION()).c_str(),
                 path.empty() ? "" : (" (" + path + ")").c_str());
     return 0;
   }
