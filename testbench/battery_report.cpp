@@ -88,7 +88,9 @@ void BatteryReport::End(const Battery &b, const std::vector<int32_t> &registers,
   c.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   errors_ = b.errors;
   if (errors_ == errors_before_) {
-    if (keep_output) c.output.insert(c.output.end(), lines_.begin(), lines_.end());
+    // Bounded as the failures are, so a long run of a library that always warns stays small.
+    if (keep_output && !lines_.empty() && c.output_runs++ < kKeptFailures)
+      c.output.insert(c.output.end(), lines_.begin(), lines_.end());
     lines_.clear();
     return;
   }
@@ -168,6 +170,8 @@ std::string BatteryReport::JUnitXml() const {
       if (!c.output.empty()) {
         std::string text;
         for (const std::string &line : c.output) text += line + "\n";
+        if (c.output_runs > kKeptFailures)
+          text += "(lines of " + std::to_string(c.output_runs - kKeptFailures) + " more cycles not shown)\n";
         xml += "      <system-out>" + XmlText(text) + "</system-out>\n";
       }
       xml += "    </testcase>\n";

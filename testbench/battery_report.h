@@ -46,7 +46,8 @@ class BatteryReport : public BatteryObserver {
     double seconds = 0;
     int64_t failed_runs = 0;
     std::vector<std::string> failures;  // the kept failures' texts
-    std::vector<std::string> output;    // lines of runs that counted no error (a return-value line)
+    std::vector<std::string> output;    // lines of the first kKeptFailures runs that counted no error
+    int64_t output_runs = 0;            // but wrote lines (a return-value line), and their count
   };
   void Start(Case &c);
   // Ends the running test: its time, and when it counted errors its lines, the registers it uses

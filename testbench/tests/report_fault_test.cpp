@@ -3,6 +3,7 @@
 // counts no error, and --quiet showing only the failing tests' lines and the summary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,30 @@ TEST_F(HeadlessReport, QuietShowsOnlyTheFailingTestsLinesAndTheSummary) {
                                                 "Error in (8a) qx_IsLess", "Error in (8b) q_IsLess",
                                                 tbtest::SummaryLine(1, 3), "GlobalError: 0",
                                                 "---------------------------"}));
+}
+
+// A check that warns without counting an error in every cycle of a long run keeps the lines of
+// its first cycles only, so the report stays small.
+TEST(BatteryReportOutput, KeepsTheLinesOfTheFirstRunsOnly) {
+  tb::BatteryReport report([](const std::string &) {}, false);
+  const auto &checks = tb::CycleChecks();
+  auto row = std::find_if(checks.begin(), checks.end(), [](const tb::CheckRow &c) { return std::string(c.label) == "(19)"; });
+  ASSERT_NE(row, checks.end());
+  const tb::CheckRow &rsa = *row;
+  tb::Battery b;
+  const int64_t cycles = tb::BatteryReport::kKeptFailures + 2;
+  for (int64_t cycle = 1; cycle <= cycles; ++cycle) {
+    report.CycleStarts(cycle);
+    report.CheckStarts(rsa);
+    report.Line("Plaintext is larger than modulus!");
+    report.CheckEnds(rsa, b);
+  }
+  const std::string xml = report.JUnitXml();
+  size_t lines = 0;
+  for (size_t at = xml.find("Plaintext is larger"); at != std::string::npos; at = xml.find("Plaintext is larger", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, static_cast<size_t>(tb::BatteryReport::kKeptFailures));
+  EXPECT_NE(xml.find("(lines of 2 more cycles not shown)\n</system-out>"), std::string::npos) << xml;
 }
 
 }  // namespace
