@@ -169,8 +169,7 @@ using namespace qxi;
 namespace {
 
 // Register contents as the AES calls take them: exact bytes, the key's length checked first.
-int32_t WithKey(const int32_t *key, const int32_t *d, std::string *k) {
-  Reg(d);  // a bad destination is refused before any work
+int32_t WithKey(const int32_t *key, std::string *k) {
   *k = Bytes(key);
   return AesKeyLengthOk(k->size()) ? kAesOk : kAesBadKey;
 }
@@ -190,7 +189,7 @@ extern "C" {
 int32_t QX_ENCRYPT_AES_CBC(int32_t *x, int32_t *key, int32_t *iv, int32_t *d) {
   return Run({d}, [&] {
     std::string k;
-    if (int32_t code = WithKey(key, d, &k)) return code;
+    if (int32_t code = WithKey(key, &k)) return code;
     std::string v = Bytes(iv);
     if (v.empty()) {
       v.resize(kBlock);
@@ -207,7 +206,7 @@ int32_t QX_ENCRYPT_AES_CBC(int32_t *x, int32_t *key, int32_t *iv, int32_t *d) {
 int32_t QX_DECRYPT_AES_CBC(int32_t *x, int32_t *key, int32_t *d) {
   return Run({d}, [&] {
     std::string k, out;
-    if (int32_t code = WithKey(key, d, &k)) return code;
+    if (int32_t code = WithKey(key, &k)) return code;
     if (int32_t code = AesCbcDecrypt(k, Bytes(x), &out)) return code;
     SetBytes(d, std::move(out));
     return 0;
@@ -217,7 +216,7 @@ int32_t QX_DECRYPT_AES_CBC(int32_t *x, int32_t *key, int32_t *d) {
 int32_t QX_ENCRYPT_AES_ECB(int32_t *x, int32_t *key, int32_t *d) {
   return Run({d}, [&] {
     std::string k;
-    if (int32_t code = WithKey(key, d, &k)) return code;
+    if (int32_t code = WithKey(key, &k)) return code;
     std::string out = AesEcbEncrypt(k, Bytes(x));
     SetBytes(d, std::move(out));
     return 0;
@@ -227,7 +226,7 @@ int32_t QX_ENCRYPT_AES_ECB(int32_t *x, int32_t *key, int32_t *d) {
 int32_t QX_DECRYPT_AES_ECB(int32_t *x, int32_t *key, int32_t *d) {
   return Run({d}, [&] {
     std::string k, out;
-    if (int32_t code = WithKey(key, d, &k)) return code;
+    if (int32_t code = WithKey(key, &k)) return code;
     if (int32_t code = AesEcbDecrypt(k, Bytes(x), &out)) return code;
     SetBytes(d, std::move(out));
     return 0;
@@ -237,7 +236,7 @@ int32_t QX_DECRYPT_AES_ECB(int32_t *x, int32_t *key, int32_t *d) {
 int32_t QX_ENCRYPT_AES_1BLOCK(int32_t *x, int32_t *key, int32_t *d) {
   return Run({d}, [&] {
     std::string k, block;
-    if (int32_t code = WithKey(key, d, &k)) return code;
+    if (int32_t code = WithKey(key, &k)) return code;
     if (int32_t code = OneBlock(x, &block)) return code;
     SetBytes(d, AesBlock(k, block, false));
     return 0;
@@ -247,7 +246,7 @@ int32_t QX_ENCRYPT_AES_1BLOCK(int32_t *x, int32_t *key, int32_t *d) {
 int32_t QX_DECRYPT_AES_1BLOCK(int32_t *x, int32_t *key, int32_t *d) {
   return Run({d}, [&] {
     std::string k, block;
-    if (int32_t code = WithKey(key, d, &k)) return code;
+    if (int32_t code = WithKey(key, &k)) return code;
     if (int32_t code = OneBlock(x, &block)) return code;
     SetBytes(d, AesBlock(k, block, true));
     return 0;

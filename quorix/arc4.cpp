@@ -36,7 +36,6 @@ constexpr int32_t kMaxDrop = 1 << 24;
 
 int32_t Arc4Call(const int32_t *x, const int32_t *key, const int32_t *d, const int32_t *count) {
   return Run({d}, [&] {
-    Reg(d);
     const int32_t drop = Arg(count);
     if (drop < 0 || drop > kMaxDrop) Fail(QX_ERR_ARGUMENT);
     const std::string &k = Bytes(key);

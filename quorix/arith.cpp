@@ -139,8 +139,6 @@ int32_t QX_DECR(int32_t *a, int32_t *d) {
 
 int32_t QX_DIV(int32_t *a, int32_t *b, int32_t *q, int32_t *r) {
   return Run({q, r}, [&] {
-    Reg(q);
-    Reg(r);
     if (*q == *r) Fail(QX_ERR_ARGUMENT);
     const mpz_class &x = Num(a);
     const mpz_class &y = Num(b);
@@ -155,8 +153,6 @@ int32_t QX_DIV(int32_t *a, int32_t *b, int32_t *q, int32_t *r) {
 
 int32_t QX_DIVBY2(int32_t *a, int32_t *q, int32_t *r) {
   return Run({q, r}, [&] {
-    Reg(q);
-    Reg(r);
     if (*q == *r) Fail(QX_ERR_ARGUMENT);
     const mpz_class &x = Num(a);
     mpz_class quot, rem = mpz_odd_p(x.get_mpz_t()) ? 1 : 0;

@@ -10,7 +10,6 @@ namespace qxi {
 bool GeneratorSetUp(const int32_t *bytes, const int32_t *state, const int32_t *modulus,
                     const int32_t *d, const int32_t *newstate, size_t *count, mpz_class *n, mpz_class *x) {
   const int32_t asked = Arg(bytes);
-  Reg(d), Reg(newstate);
   if (asked > QX_MAX_GENERATOR_BYTES) Fail(QX_ERR_SIZE);
   *n = Num(modulus);
   *x = Num(state);

@@ -62,7 +62,6 @@ mpz_class SafePrime(int bits) {
 // The range checks shared by both steps: 3 when p < 5, 1 for a private key outside 1..p-2,
 // 2 for a base outside 2..p-2; else 0 with y := base ^ priv mod p.
 int32_t DhStep(const int32_t *pr, const int32_t *base, const int32_t *priv, const int32_t *out) {
-  Reg(out);
   const mpz_class &p = Num(pr);
   if (p < 5) return 3;
   if (mpz_sizeinbase(p.get_mpz_t(), 2) > static_cast<size_t>(QX_MAX_PRIME_BITS)) Fail(QX_ERR_SIZE);
@@ -87,7 +86,6 @@ extern "C" {
 int32_t QX_DH_GENPARAMS(int32_t *bits, int32_t *p, int32_t *g) {
   return Run({p, g}, [&] {
     const int32_t b = Arg(bits);
-    Reg(p), Reg(g);
     if (b < 16 || b > QX_MAX_DH_BITS) Fail(QX_ERR_ARGUMENT);
     mpz_class prime = SafePrime(b);
     // 4 = 2^2 is a square other than 1, so it generates the subgroup of prime order q.

@@ -26,7 +26,6 @@ namespace {
 
 int32_t RawRsa(const int32_t *x, const int32_t *exponent, const int32_t *n, const int32_t *d) {
   return Run({d}, [&] {
-    Reg(d);
     const mpz_class &m = Num(n);
     if (m < 2) Fail(QX_ERR_ARGUMENT);
     if (mpz_sizeinbase(m.get_mpz_t(), 2) > kMaxRsaBits) Fail(QX_ERR_SIZE);
@@ -48,7 +47,6 @@ extern "C" {
 int32_t QX_GENERATERSAKEYS(int32_t *bits, int32_t *k, int32_t *e, int32_t *d, int32_t *n) {
   return Run({e, d, n}, [&] {
     const int32_t b = Arg(bits), kk = Arg(k);
-    Reg(e), Reg(d), Reg(n);
     if (b < 16 || b > QX_MAX_KEY_BITS) Fail(QX_ERR_ARGUMENT);
     const unsigned long pub = RsaExponent(kk, b);
     mpz_class p, q;

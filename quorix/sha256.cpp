@@ -23,7 +23,6 @@ extern "C" {
 
 int32_t QX_HASH_SHA_256(int32_t *s, int32_t *d) {
   return Run({d}, [&] {
-    Reg(d);
     SetBytes(d, Sha256(Bytes(s)));
     return 0;
   });
