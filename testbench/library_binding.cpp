@@ -1,7 +1,7 @@
 // library_binding.cpp  Every QX_ function of quorix.h, defined here as a call through a pointer that
-// BindLibrary sets from the library loaded with dlopen. The list of functions is the fault
-// stand-in's (tests/fault/functions.h), which is checked against quorix.h; a definition whose
-// parameters differ from the header's declaration does not compile.
+// BindLibrary sets from the library loaded with dlopen. The list of functions is the library's
+// table (quorix_functions.h), which a test checks against quorix.h; a definition whose parameters
+// differ from the header's declaration does not compile.
 #include "library_binding.h"
 
 #if defined(_WIN32)
@@ -16,8 +16,8 @@ std::string LibraryPath() { return "QUORIX.dll"; }
 #include <dlfcn.h>
 #include <link.h>
 
-#include "functions.h"
 #include "quorix.h"
+#include "quorix_functions.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr const char *kLibraryName = "libquorix.so.1";
 void *g_library = nullptr;
 
 #define QXB_POINTER(n, arity, dest) decltype(&::QX_##n) g_qx_##n = nullptr;
-QXF_INT_FUNCTIONS(QXB_POINTER)
+QX_INT_FUNCTIONS(QXB_POINTER)
 QXB_POINTER(PUTREG, 2, 1)
 QXB_POINTER(GETREG, 1, 0)
 QXB_POINTER(FREESTRING, 1, -1)
@@ -51,7 +51,7 @@ QXB_POINTER(FREESTRING, 1, -1)
 
 #define QXB_DEFINE(n, arity, dest) \
   extern "C" int32_t QX_##n(QXB_P##arity) { return g_qx_##n(QXB_A##arity); }
-QXF_INT_FUNCTIONS(QXB_DEFINE)
+QX_INT_FUNCTIONS(QXB_DEFINE)
 #undef QXB_DEFINE
 
 extern "C" int32_t QX_PUTREG(const QX_STRING *text, int32_t *r) { return g_qx_PUTREG(text, r); }
@@ -81,7 +81,7 @@ bool BindLibrary(std::string &error) {
   }
   bool ok = true;
 #define QXB_RESOLVE(n, arity, dest) ok = Resolve("QX_" #n, g_qx_##n, error) && ok;
-  QXF_INT_FUNCTIONS(QXB_RESOLVE)
+  QX_INT_FUNCTIONS(QXB_RESOLVE)
   QXB_RESOLVE(PUTREG, 2, 1)
   QXB_RESOLVE(GETREG, 1, 0)
   QXB_RESOLVE(FREESTRING, 1, -1)

@@ -27,7 +27,7 @@ struct Info {
 
 const Info kInfo[kFunctionCount] = {
 #define QXF_INFO(n, arity, dest) {"QX_" #n, arity, dest},
-    QXF_INT_FUNCTIONS(QXF_INFO)
+    QX_INT_FUNCTIONS(QXF_INFO)
 #undef QXF_INFO
     {"QX_PUTREG", 2, 1},
     {"QX_GETREG", 1, 0},

@@ -33,7 +33,7 @@ using qxfault::detail::Resolve;
     std::array<int32_t *, 6> args{QXF_A##arity};                                          \
     return Intercept(qxfault::detail::k##n, args.data(), [&] { return real(QXF_A##arity); }); \
   }
-QXF_INT_FUNCTIONS(QXF_DEFINE)
+QX_INT_FUNCTIONS(QXF_DEFINE)
 #undef QXF_DEFINE
 
 extern "C" QX_API int32_t QX_PUTREG(const QX_STRING *text, int32_t *r) {
