@@ -4,7 +4,6 @@
 # quorix-workbench, quorix-script, their desktop entries, icons and man pages, the documentation).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # A Debian package build carries the licence in each package's copyright file (cmake/Package.cmake).
 option(QX_DEBIAN_PACKAGE "Install the per-package Debian copyright and changelog files" OFF)
 
@@ -51,62 +50,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/quorix.pc.in ${PROJECT_BINARY_DIR}/inst
 install(FILES ${PROJECT_BINARY_DIR}/install/quorix.pc DESTINATION ${qx_pkgconfig_dir} COMPONENT development)
 
 # ---- The programs ----
-
-# Run path of the installed programs: the library's folder relative to theirs ($ORIGIN), so a
-# moved prefix keeps working; none when the library goes to a folder the loader searches anyway
-# (a /usr install). RUNPATH, not RPATH, so that LD_LIBRARY_PATH still comes first.
-set(qx_installed_runpath "")
-list(FIND CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES "${CMAKE_INSTALL_FULL_LIBDIR}" qx_system_libdir)
-list(FIND CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES "${CMAKE_INSTALL_FULL_LIBDIR}" qx_compiler_libdir)
-if(qx_system_libdir EQUAL -1 AND qx_compiler_libdir EQUAL -1)
-  file(RELATIVE_PATH qx_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-  set(qx_installed_runpath "$ORIGIN/${qx_bin_to_lib}")
-endif()
-
-# The installed workbench opens the installed reference page, so its logic is built once more with
-# that address; everything else is the build-tree library's.
-get_target_property(qx_workbench_logic_dir workbench_logic SOURCE_DIR)
-get_target_property(qx_workbench_logic_sources workbench_logic SOURCES)
-list(TRANSFORM qx_workbench_logic_sources PREPEND "${qx_workbench_logic_dir}/" REGEX "^[^/]")
-get_target_property(qx_workbench_logic_definitions workbench_logic COMPILE_DEFINITIONS)
-list(FILTER qx_workbench_logic_definitions EXCLUDE REGEX "^QX_WEBSITE_ADDRESS=")
-add_library(quorix_workbench_logic STATIC ${qx_workbench_logic_sources})
-target_include_directories(quorix_workbench_logic PUBLIC $<TARGET_PROPERTY:workbench_logic,INCLUDE_DIRECTORIES>)
-target_compile_definitions(quorix_workbench_logic PRIVATE ${qx_workbench_logic_definitions}
-  QX_WEBSITE_ADDRESS="${QX_INSTALLED_WEBSITE_ADDRESS}")
-get_target_property(qx_workbench_logic_libraries workbench_logic LINK_LIBRARIES)
-target_link_libraries(quorix_workbench_logic PUBLIC ${qx_workbench_logic_libraries})
-
-# qx_installed_program(NAME FROM): the build-tree program FROM (its sources, settings and
-# libraries, with the installed workbench logic) built under its installed name.
-function(qx_installed_program name from)
-  get_target_property(dir ${from} SOURCE_DIR)
-  get_target_property(sources ${from} SOURCES)
-  list(TRANSFORM sources PREPEND "${dir}/" REGEX "^[^/]")
-  get_target_property(libraries ${from} LINK_LIBRARIES)
-  list(TRANSFORM libraries REPLACE "^workbench_logic$" quorix_workbench_logic)
-  add_executable(${name} ${sources})
-  # Built for the installed tree only, so its run path is the installed one from the start (the
-  # build tree runs its own programs). A build run path rewritten at install would be padded with
-  # empty entries, which the loader reads as the current directory.
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/installed-programs
-    INSTALL_RPATH "${qx_installed_runpath}" BUILD_WITH_INSTALL_RPATH ON)
-  target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:${from},INCLUDE_DIRECTORIES>)
-  target_compile_definitions(${name} PRIVATE $<TARGET_PROPERTY:${from},COMPILE_DEFINITIONS>)
-  target_compile_options(${name} PRIVATE $<TARGET_PROPERTY:${from},COMPILE_OPTIONS>)
-  target_link_options(${name} PRIVATE $<TARGET_PROPERTY:${from},LINK_OPTIONS>)
-  target_link_libraries(${name} PRIVATE ${libraries})
-  if(NOT WIN32 AND NOT APPLE)
-    target_link_options(${name} PRIVATE -Wl,--enable-new-dtags)
-  endif()
-  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
-endfunction()
-
-qx_installed_program(quorix-script qxscript)
-if(QX_GUI)
-  qx_installed_program(quorix-testbench testbench)
-  qx_installed_program(quorix-workbench workbench)
-endif()
+# Each program target installs itself as it is built (qx_program, cmake/Programs.cmake).
 
 # ---- Desktop entries, icons, man pages, documentation ----
 
@@ -135,13 +79,16 @@ if(NOT WIN32)
   install(FILES ${qx_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
 endif()
 
-# The reference page of the library's functions, made from quorix.h.
-add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/install/reference.html
-  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/doc/make_reference.py
-          ${PROJECT_SOURCE_DIR}/foundation/quorix.h ${PROJECT_BINARY_DIR}/install/reference.html
+# The reference page of the library's functions, made from quorix.h into the build tree's
+# documentation folder, where the build tree's programs find it as the installed ones find theirs.
+set(qx_reference_page ${QX_BUILD_DOCDIR}/reference.html)
+add_custom_command(OUTPUT ${qx_reference_page}
+  COMMAND ${QX_PYTHON} ${PROJECT_SOURCE_DIR}/doc/make_reference.py
+          ${PROJECT_SOURCE_DIR}/foundation/quorix.h ${qx_reference_page}
   DEPENDS ${PROJECT_SOURCE_DIR}/doc/make_reference.py ${PROJECT_SOURCE_DIR}/foundation/quorix.h VERBATIM)
-add_custom_target(quorix_install_files ALL DEPENDS ${PROJECT_BINARY_DIR}/install/reference.html ${qx_man_pages})
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/install/reference.html
+add_custom_target(quorix_reference_page ALL DEPENDS ${qx_reference_page})
+add_custom_target(quorix_install_files ALL DEPENDS ${qx_man_pages})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${qx_reference_page}
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
 if(NOT QX_DEBIAN_PACKAGE)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)

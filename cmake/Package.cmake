@@ -36,8 +36,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Dependencies on Debian's runtime packages (GMP, Nettle, FLINT, wxWidgets, the C++ runtime) come
 # from dpkg-shlibdeps; libquorix itself is one of ours, found in the build tree.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-get_target_property(qx_library_dir quorix BINARY_DIR)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${qx_library_dir})
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${QX_BUILD_LIBDIR})
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 

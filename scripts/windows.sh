@@ -248,14 +248,14 @@ wine_session() {
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 DISPLAY= wine_session
-dll_dirs=("$build/quorix" "$prefix/bin" "$prefix/lib" "$gcc_runtime_dir" "$pthread_dir")
+dll_dirs=("$build/bin" "$prefix/bin" "$prefix/lib" "$gcc_runtime_dir" "$pthread_dir")
 export WINEPATH="$(winpath "${dll_dirs[@]}")"
 
 say "configuring and building the project in $build"
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" QX_WINDOWS_PREFIX="$prefix"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
-  -DwxWidgets_CONFIG_EXECUTABLE="$prefix/bin/wx-config" -DQX_WEBSITE_ADDRESS="README.md" >"$deps/logs/project-configure.log" 2>&1 \
+  -DwxWidgets_CONFIG_EXECUTABLE="$prefix/bin/wx-config" >"$deps/logs/project-configure.log" 2>&1 \
   || { cat "$deps/logs/project-configure.log"; die "cmake configure failed"; }
 cmake --build "$build" -j"$jobs"
 
@@ -279,8 +279,8 @@ if [[ -f $out/.quorix-release ]]; then
 fi
 [[ -z $(ls -A "$out") ]] || die "$out holds files that are not an earlier release's: choose another OUTDIR"
 : >"$out/.quorix-release"
-cp "$build/testbench/testbench.exe" "$build/workbench/workbench.exe" "$out/"
-cp "$build/quorix/QUORIX.dll" "$build/quorix/QUORIX.lib" "$build/quorix/QUORIX.def" "$root/foundation/quorix.h" "$out/"
+cp "$build/bin/testbench.exe" "$build/bin/workbench.exe" "$out/"
+cp "$build/bin/QUORIX.dll" "$build/lib/QUORIX.lib" "$build/quorix/QUORIX.def" "$root/foundation/quorix.h" "$out/"
 cp "$root/README.md" "$out/"
 [[ -f $root/LICENSE ]] && cp "$root/LICENSE" "$out/"
 queue=("$out/testbench.exe" "$out/workbench.exe" "$out/QUORIX.dll")
@@ -333,7 +333,7 @@ battery() {
     >"$log" 2>&1 || code=$?
   tr -d '\r' <"$log" | tail -n 5
   [[ $code -eq 0 ]] || { echo "exit code $code"; return 1; }
-  native="${QX_BUILD_DIR:-$root/build}/testbench/testbench"
+  native="${QX_BUILD_DIR:-$root/build}/bin/quorix-testbench"
   if [[ -x $native ]]; then
     expected=$(cd "$build" && env -u DISPLAY "$native" --battery 0 --quiet | grep ' tests done, ') || true
   else
@@ -381,7 +381,7 @@ program_window() {  # PROGRAM (testbench or workbench)
   local name=$1
   local transcript dialog title x y w h code=0
   # The program's own dialog line from a scripted run ("dialog "TITLE" X,Y WxH").
-  transcript=$(printf 'close\n' >"$build/close.qxs" && cd "$build" && DISPLAY= wine tools/qxscript/qxscript.exe "$name" close.qxs | tr -d '\r')
+  transcript=$(printf 'close\n' >"$build/close.qxs" && cd "$build" && DISPLAY= wine bin/qxscript.exe "$name" close.qxs | tr -d '\r')
   dialog=$(grep -m1 '^dialog "' <<<"$transcript") || { echo "no dialog line in the transcript"; return 1; }
   title=$(sed 's/^dialog "\(.*\)" [0-9]*,[0-9]* [0-9]*x[0-9]*$/\1/' <<<"$dialog")
   read -r x y w h < <(sed 's/.*" \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)$/\1 \2 \3 \4/' <<<"$dialog")

@@ -5,12 +5,9 @@
 
 #include "platform.h"
 #include "quorix_call.h"
+#include "reference_page.h"
 #include "services.h"
 #include "workbench.h"
-
-#ifndef QX_WEBSITE_ADDRESS
-#define QX_WEBSITE_ADDRESS ""
-#endif
 
 namespace wb {
 
@@ -133,7 +130,7 @@ void MainDialogCallback(uint32_t message, uint32_t param) {
       if (ClickOrDoubleClick(code)) Calculate();
       break;
     case kWebsiteButton:
-      if (ClickOrDoubleClick(code)) qx::CurrentPlatform().OpenWebAddress(QX_WEBSITE_ADDRESS);
+      if (ClickOrDoubleClick(code)) qx::CurrentPlatform().OpenWebAddress(ReferencePageAddress());
       break;
     case kExitButton:
       if (ClickOrDoubleClick(code)) qx::CurrentPlatform().CloseMainDialog();

@@ -3,10 +3,10 @@
 #   install_test.sh consumers BUILD_DIR SOURCE_DIR
 #     a C program built through pkg-config and one through find_package(Quorix) link the installed
 #     library and multiply two known numbers; both run from a copy of the prefix moved elsewhere.
-#   install_test.sh programs BUILD_DIR SOURCE_DIR WEBSITE_ADDRESS
+#   install_test.sh programs BUILD_DIR SOURCE_DIR
 #     the installed programs find the installed library through their run path (a RUNPATH, so
 #     LD_LIBRARY_PATH still comes first); quorix-script runs one battery cycle with no display, and
-#     its workbench opens WEBSITE_ADDRESS, the installed reference page.
+#     its workbench opens the reference page installed in the moved prefix.
 #   install_test.sh battery BUILD_DIR SOURCE_DIR STAND_IN_DIR
 #     the installed quorix-testbench runs one battery cycle headless (no display) against the
 #     installed library: exit 0 and a JUnit report with a case for every test counted; then with
@@ -18,6 +18,7 @@
 # finds the library.
 set -euo pipefail
 mode="$1"
+python="${QX_PYTHON:-/usr/bin/python3}"  # the build's (QX_PYTHON), Debian's by default
 build="$(cd "$2" && pwd)"
 source="$(cd "$3" && pwd)"
 
@@ -43,7 +44,7 @@ case "$mode" in
 consumers)
   a=170141183460469231731687303715884105727      # 2^127 - 1
   b=618970019642690137449562111                  # 2^89 - 1
-  expected="$(printf 'version 103\n%s' "$(python3 -c "print($a * $b)")")"
+  expected="$(printf 'version 103\n%s' "$("$python" -c "print($a * $b)")")"
   mkdir "$work/src"
   cp "$source/tests/install/consumer.c" "$source/tests/install/consumer/CMakeLists.txt" "$work/src/"
   cd "$work/src"
@@ -66,7 +67,7 @@ consumers)
   echo "both consumers printed the product of 2^127-1 and 2^89-1"
   ;;
 programs)
-  address="$4"
+  address="file://$prefix/share/doc/quorix/reference.html"
   bin="$prefix/bin"
   # The library file a program loads: the loader's answer for a program linked to it, the program's
   # own for quorix-testbench, which binds it when it starts (its --version names the file).
@@ -110,7 +111,7 @@ battery)
   testbench="$prefix/bin/quorix-testbench"
   cd "$work"
   junit_cases() {  # FILE: "CASES FAILED", and the failing cases' names and texts
-    python3 - "$1" <<'PY'
+    "$python" - "$1" <<'PY'
 import sys, xml.etree.ElementTree as ET
 cases = list(ET.parse(sys.argv[1]).iter("testcase"))
 failed = [c for c in cases if c.find("failure") is not None]
@@ -130,7 +131,7 @@ PY
   summary="$(grep -E '^ [0-9]+ tests done, ' out.txt)" || fail "no summary line in the battery's output"
   tests="$(sed -E 's/^ ([0-9]+) tests done.*/\1/' <<<"$summary")"
   grep -q ',  0 errors' <<<"$summary" || fail "the installed battery counted errors: $summary"
-  read -r cases failed < <(junit_cases r.xml) || fail "r.xml is not XML that python3 reads"
+  read -r cases failed < <(junit_cases r.xml) || fail "r.xml is not XML that Python reads"
   [ "$cases" -eq "$tests" ] || fail "r.xml has $cases test cases for $tests tests"
   [ "$failed" -eq 0 ] || fail "r.xml has $failed failures"
 
@@ -142,7 +143,7 @@ PY
   set -e
   [ "$code" -eq 1 ] || { cat fault-out.txt fault-err.txt; fail "the battery against the stand-in exited $code"; }
   grep -q '(28)a' fault-out.txt || fail "the failing check (28)a is not in the log"
-  junit_cases fault.xml >fault-cases.txt || fail "fault.xml is not XML that python3 reads"
+  junit_cases fault.xml >fault-cases.txt || fail "fault.xml is not XML that Python reads"
   grep -q '^FAILED (28)a' fault-cases.txt || { cat fault-cases.txt; fail "fault.xml does not name check (28)a as failed"; }
   sed -n '/^FAILED (28)a/,/^FAILED/p' fault-cases.txt | grep -qE '^register [0-9]+ = 0x[0-9a-f]+' \
     || { cat fault-cases.txt; fail "the failure of (28)a does not show its registers"; }

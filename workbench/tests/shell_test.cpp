@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -139,7 +140,11 @@ TEST_F(Shell, ExitEndsTheDialogAndTheWebsiteButtonOpensTheAddress) {
   p.Click(wb::kClearResultButton);  // never reached
   Run();
   EXPECT_TRUE(p.Closed());
-  EXPECT_GE(Find("open " + Quote(QX_WEBSITE_ADDRESS)), 0);
+#ifdef _WIN32
+  EXPECT_GE(Find("open " + Quote(std::filesystem::path(QX_BUILD_DOCDIR "/reference.html").make_preferred().string())), 0);
+#else
+  EXPECT_GE(Find("open " + Quote("file://" QX_BUILD_DOCDIR "/reference.html")), 0);
+#endif
   EXPECT_EQ(Text(wb::kResultBox), kNotes);
   EXPECT_EQ(p.Transcript().back(), "closed");
 }
