@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or $QX_BUILD_DIR), passing any extra arguments to CMake.
+# Configures (the preset "release" of CMakePresets.json) and builds into build/ (or $QX_BUILD_DIR),
+# passing any extra arguments to CMake. The programs are in build/bin, the library in build/lib.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QX_BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build" -G Ninja "$@" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake -S "$root" -B "$build" --preset release "$@" >/dev/null
+cmake --build "$build" -j"${QX_JOBS:-$(nproc)}"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fuzzes the library's C ABI for the given number of seconds (default 60): builds the libFuzzer
-# target with clang into build-fuzz/ (or $QX_FUZZ_BUILD_DIR), runs it on a copy of
+# target with clang (the preset "fuzz") into build-fuzz/ (or $QX_FUZZ_BUILD_DIR), runs it on a copy of
 # tests/fuzz/corpus (the tree stays clean) and fails on any crash, leak, timeout or broken
 # invariant. The longer documented run is `scripts/fuzz.sh 3600`. Crash inputs are kept in
 # build-fuzz/fuzz-artifacts/; replay one with QX_FUZZ_TRACE=1 build-fuzz/tests/fuzz/quorix_fuzz FILE,
@@ -9,7 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 build="${QX_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_GUI=OFF -DQX_FUZZ=ON >/dev/null
+cmake -S "$root" -B "$build" --preset fuzz >/dev/null
 cmake --build "$build" --target quorix_fuzz -j"${QX_JOBS:-$(nproc)}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/qx-fuzz-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
