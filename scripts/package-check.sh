@@ -29,6 +29,6 @@ export LD_LIBRARY_PATH="$libdir"
 "$work/root/usr/bin/quorix-testbench" --version
 "$work/root/usr/bin/quorix-workbench" --version
 (cd "$work" && env -u DISPLAY "$work/root/usr/bin/quorix-testbench" --battery 0 --junit report.xml --quiet)
-python3 -c "import sys, xml.etree.ElementTree as E; print(len(list(E.parse(sys.argv[1]).iter('testcase'))), 'test cases')" \
+/usr/bin/python3 -c "import sys, xml.etree.ElementTree as E; print(len(list(E.parse(sys.argv[1]).iter('testcase'))), 'test cases')" \
   "$work/report.xml"
 echo "packages OK"

@@ -10,7 +10,12 @@ import pathlib
 import re
 import sys
 
-from cryptography.hazmat.decrepit.ciphers.algorithms import ARC4
+import cryptography
+
+try:  # cryptography 43 and later keep RC4 among the decrepit algorithms
+    from cryptography.hazmat.decrepit.ciphers.algorithms import ARC4
+except ImportError:  # earlier ones, Debian 12's 38.0.4 among them
+    from cryptography.hazmat.primitives.ciphers.algorithms import ARC4
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
 src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parents[2])
@@ -55,5 +60,6 @@ for section, fields in rows("digest_vectors.inc"):
 
 for f in failures:
     print("MISMATCH", f)
-print("%d rows checked, %d mismatches" % (checked, len(failures)))
+print("%d rows checked, %d mismatches (Python %s at %s, cryptography %s)"
+      % (checked, len(failures), sys.version.split()[0], sys.executable, cryptography.__version__))
 sys.exit(1 if failures or checked < 40 else 0)

@@ -12,7 +12,10 @@ import hashlib
 import random
 import sys
 
-from cryptography.hazmat.decrepit.ciphers.algorithms import ARC4
+try:  # cryptography 43 and later keep RC4 among the decrepit algorithms
+    from cryptography.hazmat.decrepit.ciphers.algorithms import ARC4
+except ImportError:  # earlier ones, Debian 12's 38.0.4 among them
+    from cryptography.hazmat.primitives.ciphers.algorithms import ARC4
 from cryptography.hazmat.primitives import padding
 from cryptography.hazmat.primitives.asymmetric import rsa
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
