@@ -74,11 +74,9 @@ int32_t QX_GENERATEBBSRANDOMBITS(int32_t *bytes, int32_t *multibit, int32_t *sta
     if (GeneratorSetUp(bytes, state, modulus, d, newstate, &count, &n, &x)) {
       const int k = sw == 0 ? 1 : GeneratorBitsPerStep(n);
       CheckGeneratorWork(count, k, 1.0, n);
-      WithStepper<Steps::kSquares>(n, x, [&](auto &s) {
-        std::string out = PackBits(count, k, s, [&] { s.Square(); });
-        SetBytes(d, std::move(out));
-        SetNum(newstate, s.Value());
-      });
+      std::string out = BbsStream(n, &x, count, k);
+      SetBytes(d, std::move(out));
+      SetNum(newstate, std::move(x));
     }
     *bytes = static_cast<int32_t>(count);
     return 0;

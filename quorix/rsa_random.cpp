@@ -1,5 +1,5 @@
 // rsa_random.cpp  The RSA random-bit generator: the low bits of x := x^e mod n, step by step.
-#include <vector>
+#include <string>
 
 #include "core.h"
 #include "generators.h"
@@ -21,12 +21,9 @@ int32_t QX_GENERATERSARANDOMBITS(int32_t *bytes, int32_t *seed, int32_t *e, int3
       if (ebits > static_cast<size_t>(QX_MAX_PRIME_BITS)) Fail(QX_ERR_SIZE);
       // Square-and-multiply: one product per bit of e and one per set bit.
       CheckGeneratorWork(count, GeneratorBitsPerStep(m), static_cast<double>(ebits + mpz_popcount(exponent.get_mpz_t())), m);
-      const PowerSchedule power(exponent);
-      WithStepper<Steps::kPowers>(m, x, [&](auto &s) {
-        std::string out = PackBits(count, GeneratorBitsPerStep(m), s, [&] { s.Power(power); });
-        SetBytes(d, std::move(out));
-        SetNum(newseed, s.Value());
-      });
+      std::string out = RsaStream(m, exponent, &x, count, GeneratorBitsPerStep(m));
+      SetBytes(d, std::move(out));
+      SetNum(newseed, std::move(x));
     }
     *bytes = static_cast<int32_t>(count);
     return 0;

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "crypto_test_util.h"
+#include "generator_reference.h"
 
 namespace {
 
+using qct::GeneratorReference;
 using qct::GetNum;
 using qct::Hex;
 using qct::HexNum;
@@ -25,20 +27,6 @@ const InteropVector kPython[] = {
 #include "interop_vectors.inc"
 #undef QX_GENERATOR_INTEROP
 };
-
-// A plain reference: x := x^e mod n per step, k low bits each, first bit lowest in byte 0.
-std::string Reference(mpz_class x, const mpz_class &e, const mpz_class &n, size_t count, int k, mpz_class *last) {
-  std::string out;
-  unsigned long acc = 0;
-  int have = 0;
-  while (out.size() < count) {
-    mpz_powm(x.get_mpz_t(), x.get_mpz_t(), e.get_mpz_t(), n.get_mpz_t());
-    acc |= (mpz_get_ui(x.get_mpz_t()) & ((1UL << k) - 1)) << have;
-    for (have += k; have >= 8 && out.size() < count; have -= 8, acc >>= 8) out.push_back(static_cast<char>(acc & 0xff));
-  }
-  *last = x;
-  return out;
-}
 
 bool IsPrimeByTrial(const mpz_class &n) {
   for (unsigned long f = 2; f * f <= n; ++f) {
@@ -117,7 +105,7 @@ TEST(RandomBitGenerators, MatchThePlainReferenceOnFreshSetUps) {
       int32_t count = 301;
       ASSERT_EQ(Bbs(count, multibit), 0);
       mpz_class last;
-      EXPECT_EQ(qx::GetReg(3), Reference(x, 2, n, 301, multibit ? k : 1, &last));
+      EXPECT_EQ(qx::GetReg(3), GeneratorReference(x, 2, n, 301, multibit ? k : 1, &last));
       EXPECT_EQ(GetNum(4), last);
     }
     ASSERT_EQ(qx::Call(QX_GENERATERSAKEYS, b, 3, 5, 6, 1), 0);
@@ -126,7 +114,7 @@ TEST(RandomBitGenerators, MatchThePlainReferenceOnFreshSetUps) {
     int32_t count = 97;
     ASSERT_EQ(RsaBits(count), 0);
     mpz_class last;
-    EXPECT_EQ(qx::GetReg(3), Reference(s, 257, m, 97, k, &last));
+    EXPECT_EQ(qx::GetReg(3), GeneratorReference(s, 257, m, 97, k, &last));
     EXPECT_EQ(GetNum(4), last);
   }
   PutNum(1000, 1);  // even: no Montgomery form
@@ -134,7 +122,7 @@ TEST(RandomBitGenerators, MatchThePlainReferenceOnFreshSetUps) {
   int32_t count = 50;
   ASSERT_EQ(Bbs(count, 1), 0);
   mpz_class last;
-  EXPECT_EQ(qx::GetReg(3), Reference(3, 2, 1000, 50, 3, &last));
+  EXPECT_EQ(qx::GetReg(3), GeneratorReference(3, 2, 1000, 50, 3, &last));
 }
 
 // Moduli of exactly 128 bits step in plain form by limb division: the edges of that range, even
@@ -151,7 +139,7 @@ TEST(RandomBitGenerators, MatchTheReferenceAtTheEdgesOf128BitModuli) {
         int32_t count = 64;
         ASSERT_EQ(Bbs(count, multibit), 0);
         mpz_class last;
-        EXPECT_EQ(qx::GetReg(3), Reference(x, 2, n, 64, multibit ? 6 : 1, &last));
+        EXPECT_EQ(qx::GetReg(3), GeneratorReference(x, 2, n, 64, multibit ? 6 : 1, &last));
         EXPECT_EQ(GetNum(4), last);
       }
       PutNum(n, 1);
@@ -160,7 +148,7 @@ TEST(RandomBitGenerators, MatchTheReferenceAtTheEdgesOf128BitModuli) {
       int32_t count = 64;
       ASSERT_EQ(RsaBits(count), 0);
       mpz_class last;
-      EXPECT_EQ(qx::GetReg(3), Reference(x, 65537, n, 64, 6, &last));
+      EXPECT_EQ(qx::GetReg(3), GeneratorReference(x, 65537, n, 64, 6, &last));
       EXPECT_EQ(GetNum(4), last);
     }
   }
@@ -184,7 +172,7 @@ TEST(RandomBitGenerators, TwoLimbPowersMatchTheReference) {
       int32_t count = 40;
       ASSERT_EQ(RsaBits(count), 0);
       mpz_class last;
-      EXPECT_EQ(qx::GetReg(3), Reference(x, e, n, 40, static_cast<int>(mpz_sizeinbase(mpz_class(bits - 1).get_mpz_t(), 2)) - 1, &last));
+      EXPECT_EQ(qx::GetReg(3), GeneratorReference(x, e, n, 40, static_cast<int>(mpz_sizeinbase(mpz_class(bits - 1).get_mpz_t(), 2)) - 1, &last));
       EXPECT_EQ(GetNum(4), last);
     }
   }
