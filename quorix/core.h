@@ -81,22 +81,30 @@ mpz_class RandomBelow(const mpz_class &bound);
 
 void SetGlobalError(int32_t code);
 
+// Runs body (returning int32_t) and gives its result, or the code of a failure it throws
+// (QX_ERR_MEMORY for exhausted memory, QX_ERR_INTERNAL for any exception but an Error).
+template <typename F>
+int32_t Guard(F &&body) noexcept {
+  try {
+    return body();
+  } catch (const Error &e) {
+    return e.code;
+  } catch (const std::bad_alloc &) {
+    return QX_ERR_MEMORY;
+  } catch (...) {
+    return QX_ERR_INTERNAL;
+  }
+}
+
 // Runs body (returning int32_t); on a non-zero result or a failure empties every destination and,
 // for a negative code, sets the global error number. The destinations are checked first, so that a
 // bad one is refused before any work is done.
 template <typename F>
 int32_t Run(std::initializer_list<const int32_t *> dests, F &&body) {
-  int32_t code;
-  try {
+  const int32_t code = Guard([&] {
     for (const int32_t *d : dests) Reg(d);
-    code = body();
-  } catch (const Error &e) {
-    code = e.code;
-  } catch (const std::bad_alloc &) {
-    code = QX_ERR_MEMORY;
-  } catch (...) {
-    code = QX_ERR_INTERNAL;
-  }
+    return body();
+  });
   if (code != 0) {
     for (const int32_t *d : dests) {
       try {
@@ -109,19 +117,12 @@ int32_t Run(std::initializer_list<const int32_t *> dests, F &&body) {
   return code;
 }
 
-// Runs a predicate's body (returning bool); a failure gives 0 and sets the global error number.
+// Runs a predicate's body (returning bool); a failure (a negative code) gives 0 and sets the
+// global error number.
 template <typename F>
 int32_t Predicate(F &&body) {
-  int32_t code;
-  try {
-    return body() ? 1 : 0;
-  } catch (const Error &e) {
-    code = e.code;
-  } catch (const std::bad_alloc &) {
-    code = QX_ERR_MEMORY;
-  } catch (...) {
-    code = QX_ERR_INTERNAL;
-  }
+  const int32_t code = Guard([&]() -> int32_t { return body() ? 1 : 0; });
+  if (code >= 0) return code;
   SetGlobalError(code);
   return 0;
 }
