@@ -129,8 +129,9 @@ int32_t LoadParameter(const std::string &text, int32_t r) {
   return put < 0 ? put : code;
 }
 
-std::string ParameterFailureText(char name, int32_t code) {
-  const std::string field = std::string("Parameter '") + name + "'";
+// The message for parameter box i (0 to 2, a to c) that could not be read.
+std::string ParameterFailureText(int i, int32_t code) {
+  const std::string field = kParameterLabels[i];
   if (code == QX_ERR_FORMAT) return field + " is not a decimal number.";
   return field + " was refused by the library (error " + std::to_string(code) + ").";
 }
@@ -140,43 +141,51 @@ constexpr unsigned kA = kReadsA, kAB = kReadsA | kReadsB, kABC = kReadsA | kRead
 }  // namespace
 
 const std::vector<Operation> &Operations() {
-  // name, shown a, b, c, own labels of a, b, c, numbers read, function.
   static const std::vector<Operation> operations = {
-      {"a + b", true, true, false, "", "", "", kAB, Add},
-      {"a - b", true, true, false, "", "", "", kAB, Subtract},
-      {"a * b", true, true, false, "", "", "", kAB, Multiply},
-      {"a * 2", true, false, false, "", "", "", kA, Double},
-      {"a \\ b", true, true, true, "", "", "", kAB, Divide},  // c receives the remainder
-      {"a \\ 2", true, false, true, "", "", "", kA, Halve},
-      {"a ^ b", true, true, false, "", "", "", kAB, Power},
-      {"a mod b", true, true, false, "", "", "", kAB, Modulo},
-      {"a ^ b mod c", true, true, true, "", "", "", kABC, PowerModulo},
-      {"a ^ -1 mod b", true, true, false, "", "", "", kAB, Inverse},
-      {"GCD a, b", true, true, false, "", "", "", kAB, Gcd},
-      {"Generate prime number", false, false, false, "", "", "", kReadsNone, GeneratePrime},
-      {"Generate random number", false, false, false, "", "", "", kReadsNone, GenerateRandomNumber},
-      {"Generate RSA random number", false, false, false, "", "", "", kReadsNone, GenerateRsaRandomNumber},
-      {"Generate BBS random number", false, false, false, "", "", "", kReadsNone, GenerateBbsRandomNumber},
-      {"Generate RSA public key", true, true, true, "Modulus n", "Public key e", "Private key d", kReadsNone,
-       GenerateRsaPublicKey},
-      {"RSA encrypt/decrypt data", true, true, true, "Plaintext", "Encrypted text", "Decrypted text", kReadsNone,
-       RsaTextWalkThrough},
-      {"AES encrypt/decrypt data", true, true, true, "Plaintext", "Encrypted text", "Decrypted text", kReadsNone,
-       AesTextWalkThrough},
-      {"SHA-256 hash algorithm", true, true, false, "Text", "Hash value", "", kReadsNone, HashSha256},
-      {"Diffie-Hellman algorithm", false, false, false, "", "", "", kReadsNone, DiffieHellmanWalkThrough},
+      {.name = "a + b", .show_a = true, .show_b = true, .reads = kAB, .run = Add},
+      {.name = "a - b", .show_a = true, .show_b = true, .reads = kAB, .run = Subtract},
+      {.name = "a * b", .show_a = true, .show_b = true, .reads = kAB, .run = Multiply},
+      {.name = "a * 2", .show_a = true, .reads = kA, .run = Double},
+      // c receives the remainder
+      {.name = "a \\ b", .show_a = true, .show_b = true, .show_c = true, .reads = kAB, .run = Divide},
+      {.name = "a \\ 2", .show_a = true, .show_c = true, .reads = kA, .run = Halve},
+      {.name = "a ^ b", .show_a = true, .show_b = true, .reads = kAB, .run = Power},
+      {.name = "a mod b", .show_a = true, .show_b = true, .reads = kAB, .run = Modulo},
+      {.name = "a ^ b mod c", .show_a = true, .show_b = true, .show_c = true, .reads = kABC, .run = PowerModulo},
+      {.name = "a ^ -1 mod b", .show_a = true, .show_b = true, .reads = kAB, .run = Inverse},
+      {.name = "GCD a, b", .show_a = true, .show_b = true, .reads = kAB, .run = Gcd},
+      {.name = "Generate prime number", .run = GeneratePrime},
+      {.name = "Generate random number", .run = GenerateRandomNumber},
+      {.name = "Generate RSA random number", .run = GenerateRsaRandomNumber},
+      {.name = "Generate BBS random number", .run = GenerateBbsRandomNumber},
+      {.name = "Generate RSA public key", .show_a = true, .show_b = true, .show_c = true,
+       .label_a = "Modulus n", .label_b = "Public key e", .label_c = "Private key d", .run = GenerateRsaPublicKey},
+      {.name = "RSA encrypt/decrypt data", .show_a = true, .show_b = true, .show_c = true,
+       .label_a = "Plaintext", .label_b = "Encrypted text", .label_c = "Decrypted text", .run = RsaTextWalkThrough},
+      {.name = "AES encrypt/decrypt data", .show_a = true, .show_b = true, .show_c = true,
+       .label_a = "Plaintext", .label_b = "Encrypted text", .label_c = "Decrypted text", .run = AesTextWalkThrough},
+      {.name = "SHA-256 hash algorithm", .show_a = true, .show_b = true, .label_a = "Text", .label_b = "Hash value",
+       .run = HashSha256},
+      {.name = "Diffie-Hellman algorithm", .run = DiffieHellmanWalkThrough},
       // The separator shows every box with its default label and runs nothing ("Unknown operation..").
-      {"--------------------", true, true, true, "", "", "", kReadsNone, nullptr},
-      {"a = 0?", true, false, false, "", "", "", kA, IsZero},
-      {"a < b?", true, true, false, "", "", "", kAB, IsLess},
-      {"a is odd?", true, false, false, "", "", "", kA, IsOdd},
-      {"a is prime? (Div. lower primes)", true, false, false, "", "", "", kA, IsPrimeDiv},
-      {"a is prime? (Slow, 100%)", true, false, false, "", "", "", kA, IsPrimeSlow},
-      {"a is prime? (Fermat, <>100%)", true, false, false, "", "", "", kA, IsPrimeFermat},
-      {"a is prime? (Rabin-Miller, <>100%)", true, false, false, "", "", "", kA, IsPrimeRabinMiller},
-      {"a, b relative primes?", true, true, false, "", "", "", kAB, AreRelativePrimes},
+      {.name = "--------------------", .show_a = true, .show_b = true, .show_c = true},
+      {.name = "a = 0?", .show_a = true, .reads = kA, .run = IsZero},
+      {.name = "a < b?", .show_a = true, .show_b = true, .reads = kAB, .run = IsLess},
+      {.name = "a is odd?", .show_a = true, .reads = kA, .run = IsOdd},
+      {.name = "a is prime? (Div. lower primes)", .show_a = true, .reads = kA, .run = IsPrimeDiv},
+      {.name = "a is prime? (Slow, 100%)", .show_a = true, .reads = kA, .run = IsPrimeSlow},
+      {.name = "a is prime? (Fermat, <>100%)", .show_a = true, .reads = kA, .run = IsPrimeFermat},
+      {.name = "a is prime? (Rabin-Miller, <>100%)", .show_a = true, .reads = kA, .run = IsPrimeRabinMiller},
+      {.name = "a, b relative primes?", .show_a = true, .show_b = true, .reads = kAB, .run = AreRelativePrimes},
   };
   return operations;
+}
+
+const Operation *FindOperation(const std::string &name) {
+  for (const Operation &operation : Operations()) {
+    if (name == operation.name) return &operation;
+  }
+  return nullptr;
 }
 
 std::string LibraryFailureText(int32_t code) {
@@ -227,14 +236,7 @@ void Calculate() {
   Set(kResultBox, "");
   calc.start = qx::ClockSeconds();
 
-  const std::string name = GetSelectedOperationName();
-  const Operation *operation = nullptr;
-  for (const Operation &candidate : Operations()) {
-    if (name == candidate.name) {
-      operation = &candidate;
-      break;
-    }
-  }
+  const Operation *operation = FindOperation(GetSelectedOperationName());
 
   Finish finish;
   if (!operation || !operation->run) {
@@ -245,7 +247,7 @@ void Calculate() {
     const unsigned read[3] = {kReadsA, kReadsB, kReadsC};
     for (int i = 0; i < 3; ++i) {
       if ((operation->reads & read[i]) && codes[i] < 0) {
-        Message(ParameterFailureText(static_cast<char>('a' + i), codes[i]));
+        Message(ParameterFailureText(i, codes[i]));
         finish = Finish::kFailed;
         break;
       }

@@ -17,10 +17,6 @@ namespace {
 void Set(int id, const std::string &text) { qx::CurrentPlatform().SetControlText(id, text); }
 void Show(int id, bool visible) { qx::CurrentPlatform().ShowControl(id, visible); }
 
-const char *const kDefaultLabelA = "Parameter 'a'";
-const char *const kDefaultLabelB = "Parameter 'b'";
-const char *const kDefaultLabelC = "Parameter 'c'";
-
 // The elapsed time as the time label shows it: to the clock's millisecond, so that the difference of
 // two readings shows no stray binary digits (" .001", not " .00099999998928979").
 std::string ElapsedText(double start) {
@@ -47,26 +43,23 @@ void HideParametersBC() {
 
 void SetUpParameterPanel() {
   ShowAllParameters();
-  Set(kLabelA, kDefaultLabelA);
-  Set(kLabelB, kDefaultLabelB);
-  Set(kLabelC, kDefaultLabelC);
+  Set(kLabelA, kParameterLabels[0]);
+  Set(kLabelB, kParameterLabels[1]);
+  Set(kLabelC, kParameterLabels[2]);
   Set(kResultBox, "");
-  const std::string name = GetSelectedOperationName();
-  for (const Operation &entry : Operations()) {
-    if (name != entry.name) continue;
-    if (*entry.label_a) Set(kLabelA, entry.label_a);
-    if (*entry.label_b) Set(kLabelB, entry.label_b);
-    if (*entry.label_c) Set(kLabelC, entry.label_c);
-    if (!entry.show_a) {
-      HideAllParameters();  // no operation shows b or c without a
-    } else if (!entry.show_b && !entry.show_c) {
-      HideParametersBC();
-    } else if (!entry.show_b) {
-      HideParameterB();
-    } else if (!entry.show_c) {
-      HideParameterC();
-    }
-    break;
+  const Operation *entry = FindOperation(GetSelectedOperationName());
+  if (!entry) return;
+  if (*entry->label_a) Set(kLabelA, entry->label_a);
+  if (*entry->label_b) Set(kLabelB, entry->label_b);
+  if (*entry->label_c) Set(kLabelC, entry->label_c);
+  if (!entry->show_a) {
+    HideAllParameters();  // no operation shows b or c without a
+  } else if (!entry->show_b && !entry->show_c) {
+    HideParametersBC();
+  } else if (!entry->show_b) {
+    HideParameterB();
+  } else if (!entry->show_c) {
+    HideParameterC();
   }
 }
 

@@ -99,13 +99,19 @@ enum Reads : unsigned { kReadsNone = 0, kReadsA = 1, kReadsB = 2, kReadsC = 4 };
 // dispatcher (and the tests' sweeps) all read this table, so an operation is one row plus its
 // function.
 struct Operation {
-  const char *name;                         // the list item
-  bool show_a, show_b, show_c;              // the parameter boxes it shows (b or c only with a)
-  const char *label_a, *label_b, *label_c;  // its own labels; empty: the default label
-  unsigned reads;                           // Reads bits
-  Finish (*run)(Calculation &);             // nullptr for the separator line, which runs nothing
+  const char *name;                                         // the list item
+  bool show_a = false, show_b = false, show_c = false;      // the parameter boxes it shows (b or c only with a)
+  const char *label_a = "", *label_b = "", *label_c = "";   // its own labels; empty: the default label
+  unsigned reads = kReadsNone;                              // Reads bits
+  Finish (*run)(Calculation &) = nullptr;                   // nullptr for the separator line, which runs nothing
 };
 const std::vector<Operation> &Operations();
+// The row of the list item `name`; nullptr when there is none.
+const Operation *FindOperation(const std::string &name);
+
+// The parameter boxes' default labels, a to c: the dialog's first texts, which the panel restores
+// and the dispatcher's messages name.
+inline constexpr const char *kParameterLabels[3] = {"Parameter 'a'", "Parameter 'b'", "Parameter 'c'"};
 
 void Calculate();
 // Shows a library failure (a negative code) of the operation's own calculation and gives kFailed.
