@@ -13,8 +13,9 @@
    Arguments
      Every argument passes by pointer: int32_t * for register numbers, bit and byte counts and
      switches, const QX_STRING * for texts. A count that a call adjusts (a bit length, a chunk length)
-     is written back through its pointer. The destination comes last and may also be a source; the
-     sources themselves are never changed.
+     is written back through its pointer. The destinations come last, except in QX_ENCRYPT_ARC4 and
+     QX_DECRYPT_ARC4, whose drop count follows their destination; a destination may also be a
+     source, and the sources themselves are never changed.
 
    Results
      Predicates return 1 (true) or 0. Other calls return 0 for success or a small positive code
@@ -286,7 +287,8 @@ QX_API int32_t QX_DECRYPT_AES_ECB(int32_t *x, int32_t *key, int32_t *d);
 QX_API int32_t QX_ENCRYPT_AES_1BLOCK(int32_t *x, int32_t *key, int32_t *d);
 QX_API int32_t QX_DECRYPT_AES_1BLOCK(int32_t *x, int32_t *key, int32_t *d);
 /* RC4 with the first *count keystream bytes dropped (0 to 2^24; QX_ERR_ARGUMENT otherwise) on
-   the exact bytes of x; d has x's length. Key of 1 to 256 bytes: 0; 1 bad key length. */
+   the exact bytes of x; d has x's length. The count comes after the destination d, the one
+   exception to the order of the arguments. Key of 1 to 256 bytes: 0; 1 bad key length. */
 QX_API int32_t QX_ENCRYPT_ARC4(int32_t *x, int32_t *key, int32_t *d, int32_t *count);
 QX_API int32_t QX_DECRYPT_ARC4(int32_t *x, int32_t *key, int32_t *d, int32_t *count);
 /* pub := g ^ priv mod p. 0; 1 when priv is not in 1..p-2; 2 when g is not in 2..p-2; 3 when p < 5
