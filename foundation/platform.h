@@ -49,6 +49,8 @@ struct DialogLayout {
   std::vector<ControlLayout> controls;
   std::string font_face = "MS Sans Serif";
   int font_points = 8;
+  // The window's icon, by the name that the program's desktop entry gives it (Icon=); empty: none.
+  std::string icon;
 };
 
 enum class Pointer { Busy, Arrow };

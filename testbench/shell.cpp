@@ -20,6 +20,7 @@ qx::DialogLayout TestbenchDialogLayout() {
   using qx::ControlKind;
   qx::DialogLayout layout;
   layout.title = kTestbenchTitle;
+  layout.icon = "quorix-testbench";
   layout.x = 151;
   layout.y = 114;
   layout.w = 282;

@@ -29,6 +29,7 @@ constexpr uint32_t kFieldLabelStyle = qx::kSunken;
 qx::DialogLayout MainDialogLayout() {
   qx::DialogLayout layout;
   layout.title = kTitle;
+  layout.icon = "quorix-workbench";
   layout.x = 89;
   layout.y = 114;
   layout.w = 464;

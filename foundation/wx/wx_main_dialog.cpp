@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "wx_icons.h"
 #include "wx_text.h"
 
 namespace qx::wxdlg {
@@ -111,6 +112,8 @@ MainDialog::MainDialog(const DialogLayout &layout, Events events)
   SetEscapeId(wxID_NONE);
   SetAffirmativeId(wxID_NONE);
   for (const ControlLayout &control : layout.controls) Build(control);
+  const wxIconBundle icons = wxicons::ProgramIcons(layout.icon);
+  if (!icons.IsEmpty()) SetIcons(icons);
 
   Bind(wxEVT_BUTTON, [this](wxCommandEvent &event) {
     if (Find(event.GetId())) events_.command(event.GetId(), kClicked);

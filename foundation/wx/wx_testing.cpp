@@ -71,6 +71,8 @@ WindowInfo DescribeWindow(wxTopLevelWindow *window) {
   const wxSize base = window->ConvertDialogToPixels(wxSize(4, 8));
   info.du_base_x = base.GetWidth();
   info.du_base_y = base.GetHeight();
+  const wxIconBundle icons = window->GetIcons();
+  for (size_t i = 0; i < icons.GetIconCount(); ++i) info.icon_sizes.push_back(icons.GetIconByIndex(i).GetWidth());
   return info;
 }
 

@@ -73,6 +73,8 @@ struct WindowInfo {
   int font_points = 0;
   // The window's dialog-unit base with its font: pixels per 4 horizontal and per 8 vertical units.
   int du_base_x = 0, du_base_y = 0;
+  // The widths of the window's own icons (none: the window manager's generic one).
+  std::vector<int> icon_sizes;
   // Pixels from dialog units with this window's font (the conversion the platform lays it out by).
   Rect DialogUnitsToPixels(int x, int y, int w, int h) const;
 };

@@ -34,6 +34,7 @@ TEST(TestbenchGui, WindowControlsAndPixelsFollowTheDialogUnits) {
   EXPECT_EQ(dialog.title, "QUORIX - Testbench V1.03");
   EXPECT_TRUE(dialog.shown);
   EXPECT_FALSE(dialog.resizable);
+  EXPECT_FALSE(dialog.icon_sizes.empty()) << "the window has no icon of its own";
   EXPECT_TRUE(dialog.minimize_box && dialog.maximize_box && dialog.system_menu);
   const Rect outer = dialog.DialogUnitsToPixels(151, 114, 282, 189);
   EXPECT_EQ(dialog.client.w, outer.w);

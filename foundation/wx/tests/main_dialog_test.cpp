@@ -103,6 +103,29 @@ TEST(MainDialog, ControlsSitWhereTheTableSaysInDialogUnits) {
   EXPECT_EQ(program.WaitForExit(), 0);
 }
 
+// The window's icon comes by the desktop entry's name, from the icon theme or the program's own
+// files (here, without an installed theme entry, the source tree's), in each size they come in; a
+// name that nothing holds leaves the window without one, as does no name.
+TEST(MainDialog, TheIconNamedInTheTableIsTheWindowsOwn) {
+  const std::vector<int> every_size = {16, 32, 48, 128, 256}, none;
+  const struct {
+    const char *name;
+    const std::vector<int> &sizes;
+  } cases[] = {{"quorix-workbench", every_size}, {"quorix-testbench", every_size}, {"quorix-no-such-program", none},
+               {"", none}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    DialogLayout layout = TinyLayout();
+    layout.icon = c.name;
+    CommandLog log;
+    Program program([&] { return RunDialog(layout, log, nullptr, 0); });
+    ASSERT_TRUE(program.WaitForMainDialog());
+    EXPECT_EQ(program.MainDialog().icon_sizes, c.sizes);
+    program.CloseMainDialog();
+    EXPECT_EQ(program.WaitForExit(), 0);
+  }
+}
+
 TEST(MainDialog, EscapeDoesNothingAndTheCloseBoxEndsTheRun) {
   CommandLog log;
   Program program([&] { return RunDialog(TinyLayout(), log, nullptr, 0); });
