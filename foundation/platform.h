@@ -87,8 +87,9 @@ class Platform {
   // Seconds since local midnight, millisecond resolution.
   virtual double ClockSeconds() = 0;
   virtual void SetMousePointer(Pointer kind) = 0;
-  // Opens an address with the desktop's "open" action; the result is not reported.
-  virtual void OpenWebAddress(const std::string &address) = 0;
+  // Opens an address with the desktop's "open" action. False when no opener could be started or
+  // the opener reported failure; the caller tells the user.
+  virtual bool OpenWebAddress(const std::string &address) = 0;
 
   // ---- The main dialog ----
   // Creates the main dialog and its controls, hidden.

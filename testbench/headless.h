@@ -29,7 +29,7 @@ class HeadlessPlatform : public qx::Platform {
   void Pause(int ms) override;
   double ClockSeconds() override { return qx::LocalClockSeconds(); }
   void SetMousePointer(qx::Pointer) override {}
-  void OpenWebAddress(const std::string &) override {}
+  bool OpenWebAddress(const std::string &) override { return false; }
   void CreateMainDialog(const qx::DialogLayout &) override {}
   void RunMainDialog(qx::DialogCallback) override;
   void CloseMainDialog() override {}

@@ -26,6 +26,14 @@ const char *const kTitle =
 constexpr uint32_t kBoxStyle = qx::kMultiline | qx::kVScroll | qx::kAutoVScroll | qx::kTabStop | qx::kClientEdge;
 constexpr uint32_t kFieldLabelStyle = qx::kSunken;
 
+// The reference page with the desktop's opener; when that fails, the address in a message box, so
+// that the user can open it by hand.
+void OpenWebsite() {
+  const std::string address = ReferencePageAddress();
+  if (!qx::CurrentPlatform().OpenWebAddress(address))
+    qx::ShowMessage("The QUORIX website could not be opened.\r\nOpen this address in a web browser:\r\n" + address, "");
+}
+
 qx::DialogLayout MainDialogLayout() {
   qx::DialogLayout layout;
   layout.title = kTitle;
@@ -131,7 +139,7 @@ void MainDialogCallback(uint32_t message, uint32_t param) {
       if (ClickOrDoubleClick(code)) Calculate();
       break;
     case kWebsiteButton:
-      if (ClickOrDoubleClick(code)) qx::CurrentPlatform().OpenWebAddress(ReferencePageAddress());
+      if (ClickOrDoubleClick(code)) OpenWebsite();
       break;
     case kExitButton:
       if (ClickOrDoubleClick(code)) qx::CurrentPlatform().CloseMainDialog();

@@ -232,6 +232,8 @@ void ScriptedPlatform::LoadScript(const std::string &script_text) {
       std::string per;
       double start = ScriptSeconds(FirstWord(Trimmed(rest), per), number);
       SetClock(start, per.empty() ? 0.0 : ScriptSeconds(per, number));
+    } else if (word == "open" && Trimmed(rest) == "fails") {
+      FailOpenWebAddress();
     } else {
       BadLine(number, "not understood: \"" + line + "\"");
     }
@@ -289,7 +291,11 @@ void ScriptedPlatform::SetMousePointer(Pointer kind) {
   Record(kind == Pointer::Busy ? "pointer busy" : "pointer arrow");
 }
 
-void ScriptedPlatform::OpenWebAddress(const std::string &address) { Record("open " + Quote(address)); }
+bool ScriptedPlatform::OpenWebAddress(const std::string &address) {
+  Record("open " + Quote(address));
+  if (open_fails_) Record("open failed");
+  return !open_fails_;
+}
 
 // ---- The main dialog ----
 

@@ -16,7 +16,8 @@
 //   message "<title>" "<text>"
 //   pause <ms>
 //   pointer busy | pointer arrow
-//   open "<address>"
+//   open "<address>"                      OpenWebAddress (then "open failed" when the script
+//                                         made it fail)
 //   user select <id> "<item>" | user type <id> "<text>" | user click <id> | user close
 //   ignored <id>                          a command dropped because another was running
 //   closed                                the dialog ended
@@ -59,6 +60,8 @@ class ScriptedPlatform : public Platform {
   // it; a command that never hands over an event meets it only after it ended, and drops it too.
   // Given while a command runs (from a clock function, say), it arrives during that command.
   void ClickDuringCommand(int id);
+  // Every OpenWebAddress from now on fails, as with no opener installed (script line "open fails").
+  void FailOpenWebAddress() { open_fails_ = true; }
 
   // ---- The clock ----
   // The clock starts at `start` seconds since midnight; it advances by Pause(ms), by 1 ms per
@@ -92,7 +95,7 @@ class ScriptedPlatform : public Platform {
   void Pause(int ms) override;
   double ClockSeconds() override;
   void SetMousePointer(Pointer kind) override;
-  void OpenWebAddress(const std::string &address) override;
+  bool OpenWebAddress(const std::string &address) override;
   void CreateMainDialog(const DialogLayout &layout) override;
   void RunMainDialog(DialogCallback callback) override;
   void CloseMainDialog() override;
@@ -138,6 +141,7 @@ class ScriptedPlatform : public Platform {
   DialogCallback callback_;
   std::function<double()> clock_fn_;
   double clock_ = 0.0;
+  bool open_fails_ = false;
   double per_reading_ = 0.0;
   int pause_total_ms_ = 0;
   bool running_ = false;

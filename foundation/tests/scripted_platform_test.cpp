@@ -269,7 +269,7 @@ TEST(ScriptedPlatform, QuoteEscapesEveryByteThatIsNotPrintable) {
 
 TEST(ScriptedPlatform, OpenAddressAndUnknownControls) {
   ScriptedPlatform p;
-  p.OpenWebAddress("file:///x/README.md");
+  EXPECT_TRUE(p.OpenWebAddress("file:///x/README.md"));
   EXPECT_EQ(p.Transcript().back(), "open \"file:///x/README.md\"");
   p.CreateMainDialog(TinyDialog());
   EXPECT_EQ(p.GetSelectedListItem(kList), "");
@@ -320,6 +320,16 @@ TEST(LoadScript, ReadsEveryKindOfLine) {
   EXPECT_EQ(p.AskText("", "", "d", false), "d");
 }
 
+// "open fails" makes every later address fail to open, as with no opener installed.
+TEST(LoadScript, OpenFailsMakesEveryAddressFail) {
+  ScriptedPlatform p;
+  p.LoadScript("open fails \t\n");
+  EXPECT_FALSE(p.OpenWebAddress("file:///x/a.html"));
+  EXPECT_FALSE(p.OpenWebAddress("file:///x/b.html"));
+  EXPECT_EQ(p.Transcript(), (std::vector<std::string>{"open \"file:///x/a.html\"", "open failed",
+                                                       "open \"file:///x/b.html\"", "open failed"}));
+}
+
 TEST(LoadScript, ABadLineNamesItsNumber) {
   struct Case {
     const char *line;
@@ -332,6 +342,7 @@ TEST(LoadScript, ABadLineNamesItsNumber) {
       {"answer a\\", "backslash ends"},      {"answer \\x4", "two hex digits"},
       {"answer \"open", "unterminated"},     {"answer \"a\" b", "after the closing quote"},
       {"ok 1", "not understood"},            {"close now", "not understood"},
+      {"open", "not understood"},            {"open works", "not understood"},
   };
   for (const Case &c : cases) {
     ScriptedPlatform p;

@@ -10,8 +10,11 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "desktop_opener.h"
 #include "wx_gui_thread.h"
 #include "wx_text.h"
 
@@ -91,17 +94,23 @@ void WxPlatform::SetMousePointer(Pointer kind) {
   });
 }
 
-void WxPlatform::OpenWebAddress(const std::string &address) {
+bool WxPlatform::OpenWebAddress(const std::string &address) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     addresses_.push_back(address);
-    if (record_addresses_) return;
+    if (record_addresses_) return true;
   }
-  Call([&address] {
-    // The result is not reported: no busy pointer, no error box.
+#ifdef _WIN32
+  // The shell's "open" verb answers at once. No busy pointer, and no box of wx's own: the caller
+  // reports a failure.
+  return wxgui::Get<bool>([&address] {
     wxLogNull quiet;
-    wxLaunchDefaultBrowser(wxtext::FromBytes(address), wxBROWSER_NOBUSYCURSOR);
+    return wxLaunchDefaultBrowser(wxtext::FromBytes(address), wxBROWSER_NOBUSYCURSOR);
   });
+#else
+  // Waited for on the logic's thread, so the window stays live meanwhile.
+  return OpenWithDesktopOpener(address);
+#endif
 }
 
 std::vector<std::string> WxPlatform::OpenedAddresses() {

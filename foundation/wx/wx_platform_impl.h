@@ -27,7 +27,7 @@ class WxPlatform : public Platform {
   void Pause(int ms) override;
   double ClockSeconds() override;
   void SetMousePointer(Pointer kind) override;
-  void OpenWebAddress(const std::string &address) override;
+  bool OpenWebAddress(const std::string &address) override;
 
   void CreateMainDialog(const DialogLayout &layout) override;
   void RunMainDialog(DialogCallback callback) override;

@@ -13,6 +13,16 @@ namespace {
 
 using Shell = WorkbenchTest;
 
+// The test program lies outside the build tree's bin folder, so the website button finds the build
+// tree's reference page.
+std::string BuildTreesReferencePage() {
+#ifdef _WIN32
+  return std::filesystem::path(QX_BUILD_DOCDIR "/reference.html").make_preferred().string();
+#else
+  return "file://" QX_BUILD_DOCDIR "/reference.html";
+#endif
+}
+
 const std::vector<std::string> kOperations = {
     "a + b", "a - b", "a * b", "a * 2", "a \\ b", "a \\ 2", "a ^ b", "a mod b", "a ^ b mod c", "a ^ -1 mod b",
     "GCD a, b", "Generate prime number", "Generate random number", "Generate RSA random number",
@@ -140,13 +150,30 @@ TEST_F(Shell, ExitEndsTheDialogAndTheWebsiteButtonOpensTheAddress) {
   p.Click(wb::kClearResultButton);  // never reached
   Run();
   EXPECT_TRUE(p.Closed());
-#ifdef _WIN32
-  EXPECT_GE(Find("open " + Quote(std::filesystem::path(QX_BUILD_DOCDIR "/reference.html").make_preferred().string())), 0);
-#else
-  EXPECT_GE(Find("open " + Quote("file://" QX_BUILD_DOCDIR "/reference.html")), 0);
-#endif
+  EXPECT_GE(Find("open " + Quote(BuildTreesReferencePage())), 0);
+  EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(Text(wb::kResultBox), kNotes);
   EXPECT_EQ(p.Transcript().back(), "closed");
+}
+
+// With no opener (or one that fails) the user is told the address, and the window stays as it was.
+TEST_F(Shell, WebsiteThatCannotBeOpenedIsShownInAMessageBox) {
+  p.FailOpenWebAddress();
+  Run();  // the window's texts without the click
+  std::vector<std::string> before;
+  for (const qx::ControlLayout &control : p.Layout().controls) before.push_back(Text(control.id));
+  p.Click(wb::kWebsiteButton);
+  p.Ok();
+  Run();
+  const std::string address = BuildTreesReferencePage();
+  const std::string message = MessageLine(
+      "The QUORIX website could not be opened.\r\nOpen this address in a web browser:\r\n" + address);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{message}));
+  EXPECT_EQ(Find("open failed"), Find("open " + Quote(address)) + 1);
+  EXPECT_LT(Find("open failed"), Find(message));
+  std::vector<std::string> after;
+  for (const qx::ControlLayout &control : p.Layout().controls) after.push_back(Text(control.id));
+  EXPECT_EQ(after, before);
 }
 
 // Only command messages, and only the notification codes of the routing table, do anything.
