@@ -17,11 +17,15 @@ constexpr int kSizes[] = {16, 32, 48, 128, 256};
 
 wxIcon IconFromFile(const wxString &path) {
   wxIcon icon;
+#if wxUSE_LIBPNG
   if (!wxFileName::FileExists(path)) return icon;
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   wxLogNull quiet;  // a broken file leaves the icon unset, with no message box
   const wxImage image(path, wxBITMAP_TYPE_PNG);
   if (image.IsOk()) icon.CopyFromBitmap(wxBitmap(image));
+#else
+  (void)path;  // a toolkit built without PNG reads none of the files
+#endif
   return icon;
 }
 
