@@ -197,6 +197,19 @@ bool Screenshot(wxTopLevelWindow *window, const std::string &path) {
   return saved;
 }
 
+// Runs act(dialog, control) on the GUI thread for the main dialog's control `id`: false when the
+// dialog or the control is not there, else act's answer.
+template <typename Act>
+bool OnControl(WxPlatform *platform, int id, Act act) {
+  bool done = false;
+  wxgui::Call([&] {
+    wxdlg::MainDialog *dialog = platform->Dialog();
+    wxdlg::Control *control = dialog ? dialog->Find(id) : nullptr;
+    if (control) done = act(*dialog, *control);
+  }, kDefaultTimeout);
+  return done;
+}
+
 }  // namespace
 
 bool ControlInfo::HasStyle(const std::string &word) const {
@@ -304,14 +317,11 @@ WindowInfo Program::MainDialog() {
 
 ControlInfo Program::Control(int id) {
   ControlInfo info;
-  WxPlatform *platform = state_->platform.get();
-  wxgui::Call([&] {
-    if (!platform->Dialog()) return;
-    wxdlg::Control *control = platform->Dialog()->Find(id);
-    if (!control) return;
-    info = DescribeWindowControl(control->window, control->label);
-    info.text = platform->Dialog()->GetText(id);
-  }, kDefaultTimeout);
+  OnControl(state_->platform.get(), id, [&](wxdlg::MainDialog &dialog, wxdlg::Control &control) {
+    info = DescribeWindowControl(control.window, control.label);
+    info.text = dialog.GetText(id);
+    return true;
+  });
   return info;
 }
 
@@ -357,63 +367,51 @@ std::vector<std::string> Program::OpenedAddresses() {
 bool Program::Click(int id) {
   WxPlatform *platform = state_->platform.get();
   const unsigned long before = platform->AcceptedCommands();
-  bool sent = false;
-  wxgui::Call([&] {
-    if (!platform->Dialog()) return;
-    wxdlg::Control *control = platform->Dialog()->Find(id);
-    if (!control || !control->button || !control->button->IsShownOnScreen() ||
-        !control->button->IsEnabled())
-      return;
+  const bool sent = OnControl(platform, id, [&](wxdlg::MainDialog &, wxdlg::Control &control) {
+    if (!control.button || !control.button->IsShownOnScreen() || !control.button->IsEnabled()) return false;
     wxCommandEvent click(wxEVT_BUTTON, id);
-    click.SetEventObject(control->button);
-    control->button->ProcessWindowEvent(click);
-    sent = true;
-  }, kDefaultTimeout);
+    click.SetEventObject(control.button);
+    control.button->ProcessWindowEvent(click);
+    return true;
+  });
   return sent && platform->AcceptedCommands() > before;
 }
 
 bool Program::SelectListItem(int id, const std::string &text) {
   WxPlatform *platform = state_->platform.get();
   const unsigned long before = platform->AcceptedCommands();
-  bool sent = false;
-  wxgui::Call([&] {
-    if (!platform->Dialog()) return;
-    wxdlg::Control *control = platform->Dialog()->Find(id);
-    if (!control || !control->list) return;
+  const bool sent = OnControl(platform, id, [&](wxdlg::MainDialog &, wxdlg::Control &control) {
+    wxListBox *list = control.list;
+    if (!list) return false;
     const wxString item = wxtext::FromBytes(text);
     int index = wxNOT_FOUND;
-    for (unsigned i = 0; i < control->list->GetCount(); ++i)
-      if (control->list->GetString(i) == item) {
+    for (unsigned i = 0; i < list->GetCount(); ++i)
+      if (list->GetString(i) == item) {
         index = static_cast<int>(i);
         break;
       }
-    if (index == wxNOT_FOUND) return;
+    if (index == wxNOT_FOUND) return false;
     // As a click on the item: the press, then the selection and its notification.
     wxMouseEvent press(wxEVT_LEFT_DOWN);
-    press.SetEventObject(control->list);
-    control->list->ProcessWindowEvent(press);
-    control->list->SetSelection(index);
+    press.SetEventObject(list);
+    list->ProcessWindowEvent(press);
+    list->SetSelection(index);
     wxCommandEvent select(wxEVT_LISTBOX, id);
-    select.SetEventObject(control->list);
+    select.SetEventObject(list);
     select.SetInt(index);
     select.SetString(item);
-    control->list->ProcessWindowEvent(select);
-    sent = true;
-  }, kDefaultTimeout);
+    list->ProcessWindowEvent(select);
+    return true;
+  });
   return sent && platform->AcceptedCommands() > before;
 }
 
 bool Program::SetText(int id, const std::string &text) {
-  WxPlatform *platform = state_->platform.get();
-  bool done = false;
-  wxgui::Call([&] {
-    if (!platform->Dialog()) return;
-    wxdlg::Control *control = platform->Dialog()->Find(id);
-    if (!control || !control->edit) return;
-    platform->Dialog()->TypeText(id, text);
-    done = true;
-  }, kDefaultTimeout);
-  return done;
+  return OnControl(state_->platform.get(), id, [&](wxdlg::MainDialog &dialog, wxdlg::Control &control) {
+    if (!control.edit) return false;
+    dialog.TypeText(id, text);
+    return true;
+  });
 }
 
 void Program::PressEscape() {
@@ -447,17 +445,12 @@ void SettleInput() {
 }  // namespace
 
 bool Program::MouseClickOn(int id, int x, int y) {
-  WxPlatform *platform = state_->platform.get();
-  bool sent = false;
-  wxgui::Call([&] {
-    if (!platform->Dialog()) return;
-    wxdlg::Control *control = platform->Dialog()->Find(id);
-    if (!control || !control->window->IsShownOnScreen()) return;
-    const wxRect rect = control->window->GetScreenRect();
+  bool sent = OnControl(state_->platform.get(), id, [&](wxdlg::MainDialog &, wxdlg::Control &control) {
+    if (!control.window->IsShownOnScreen()) return false;
+    const wxRect rect = control.window->GetScreenRect();
     wxUIActionSimulator input;
-    sent = input.MouseMove(rect.x + (x < 0 ? rect.width / 2 : x),
-                           rect.y + (y < 0 ? rect.height / 2 : y));
-  }, kDefaultTimeout);
+    return input.MouseMove(rect.x + (x < 0 ? rect.width / 2 : x), rect.y + (y < 0 ? rect.height / 2 : y));
+  });
   SettleInput();
   wxgui::Call([&] {
     wxUIActionSimulator input;
