@@ -25,6 +25,24 @@ void Row(const std::string &name, size_t bytes, std::function<void(benchmark::St
   })->Unit(benchmark::kMicrosecond));
 }
 
+// A row of Nettle's AES-128 CBC encryption of a whole buffer by cbc(ctx, iv, length, out, in), the
+// key schedule included as in the library's call.
+template <typename Cbc>
+void NettleCbcRow(const std::string &name, size_t bytes, Cbc cbc) {
+  Row(name, bytes, [bytes, cbc](benchmark::State &s) {
+    std::string in = RandomBytes(bytes);
+    std::vector<uint8_t> out(bytes);
+    for (auto _ : s) {
+      aes128_ctx ctx;
+      uint8_t iv[AES_BLOCK_SIZE];
+      std::copy(kIv.begin(), kIv.end(), iv);
+      aes128_set_encrypt_key(&ctx, U8(kKey));
+      cbc(&ctx, iv, bytes / 16 * 16, out.data(), U8(in));
+      benchmark::DoNotOptimize(out.data());
+    }
+  });
+}
+
 // Registers: 1 the data, 2 the key, 3 the IV; the result goes to 9.
 void LoadCipherInputs(size_t bytes) {
   LoadBytes(1, RandomBytes(bytes));
@@ -43,33 +61,17 @@ void RegisterCiphers() {
       for (auto _ : s)
         if (!Ok(s, QX_ENCRYPT_AES_CBC(&x, &k, &iv, &d), "QX_ENCRYPT_AES_CBC")) break;
     });
-    // Nettle's whole-buffer AES-128 CBC, the key schedule included as in the library's call.
-    Row("aes128cbc/" + n + "/nettle", bytes, [bytes](benchmark::State &s) {
-      std::string in = RandomBytes(bytes);
-      std::vector<uint8_t> out(bytes);
-      for (auto _ : s) {
-        aes128_ctx ctx;
-        uint8_t iv[AES_BLOCK_SIZE];
-        std::copy(kIv.begin(), kIv.end(), iv);
-        aes128_set_encrypt_key(&ctx, U8(kKey));
-        cbc_aes128_encrypt(&ctx, iv, bytes / 16 * 16, out.data(), U8(in));
-        benchmark::DoNotOptimize(out.data());
-      }
-    });
+    // Nettle's whole-buffer AES-128 CBC.
+    NettleCbcRow("aes128cbc/" + n + "/nettle", bytes,
+                 [](aes128_ctx *ctx, uint8_t *iv, size_t length, uint8_t *out, const uint8_t *in) {
+                   cbc_aes128_encrypt(ctx, iv, length, out, in);
+                 });
     // Nettle's generic CBC over the block function, for reference: what a layer that used it loses.
-    Row("aes128cbc-generic/" + n + "/nettle", bytes, [bytes](benchmark::State &s) {
-      std::string in = RandomBytes(bytes);
-      std::vector<uint8_t> out(bytes);
-      for (auto _ : s) {
-        aes128_ctx ctx;
-        uint8_t iv[AES_BLOCK_SIZE];
-        std::copy(kIv.begin(), kIv.end(), iv);
-        aes128_set_encrypt_key(&ctx, U8(kKey));
-        cbc_encrypt(&ctx, reinterpret_cast<nettle_cipher_func *>(aes128_encrypt), AES_BLOCK_SIZE, iv,
-                    bytes / 16 * 16, out.data(), U8(in));
-        benchmark::DoNotOptimize(out.data());
-      }
-    });
+    NettleCbcRow("aes128cbc-generic/" + n + "/nettle", bytes,
+                 [](aes128_ctx *ctx, uint8_t *iv, size_t length, uint8_t *out, const uint8_t *in) {
+                   cbc_encrypt(ctx, reinterpret_cast<nettle_cipher_func *>(aes128_encrypt), AES_BLOCK_SIZE, iv,
+                               length, out, in);
+                 });
     Row("aes128ecb/" + n + "/qx", bytes, [bytes](benchmark::State &s) {
       LoadCipherInputs(bytes);
       int32_t x = 1, k = 2, d = 9;
