@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "result_digits.h"
 #include "scripted_platform.h"
 #include "testbench.h"
 #include "workbench.h"
@@ -166,17 +167,8 @@ void Battery(benchmark::State &state) {
   }
 }
 
-// a ^ b with a = 7 and b chosen so that the power has exactly `digits` decimal digits.
-std::string ExponentFor(long digits) {
-  const long double l = std::log10(7.0L);
-  long b = static_cast<long>((digits - 1) / l);
-  while (static_cast<long>(std::floor(b * l)) + 1 < digits) ++b;
-  while (static_cast<long>(std::floor(b * l)) + 1 > digits) --b;
-  return std::to_string(b);
-}
-
 void WorkbenchResult(benchmark::State &state, long digits) {
-  const std::string exponent = ExponentFor(digits);
+  const std::string exponent = qxb::ExponentFor(digits);
   const std::string caption = "Result ( " + std::to_string(digits) + " decimal digits)";
   for (auto _ : state) {
     Session s(true);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <string>
 
+#include "result_digits.h"
 #include "wx_testing.h"
 #include "workbench.h"
 
@@ -24,15 +25,6 @@ using Clock = std::chrono::steady_clock;
 using qx::wxtest::Ms;
 
 double Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-// a ^ b with a = 7 and b chosen so that the power has exactly `digits` decimal digits.
-std::string ExponentFor(long digits) {
-  const long double l = std::log10(7.0L);
-  long b = static_cast<long>((digits - 1) / l);
-  while (static_cast<long>(std::floor(b * l)) + 1 < digits) ++b;
-  while (static_cast<long>(std::floor(b * l)) + 1 > digits) --b;
-  return std::to_string(b);
-}
 
 // The first paint of a text view that holds the result: GTK's "draw" signal of the multi-line
 // edits' text views, reached through the toolkit's C API (looked up at run time, so the benchmark
@@ -77,7 +69,7 @@ void PaintNow() {
 }
 
 void Measure(long digits, int runs) {
-  const std::string exponent = ExponentFor(digits);
+  const std::string exponent = qxb::ExponentFor(digits);
   const std::string caption = "Result ( " + std::to_string(digits) + " decimal digits)";
   for (int run = 0; run < runs; ++run) {
     qx::wxtest::Program p(wb::WorkbenchMain);
