@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core.h"
+#include "huge.h"
 
 namespace qxi {
 namespace {
@@ -47,7 +48,9 @@ int32_t QX_MUL(int32_t *a, int32_t *b, int32_t *d) {
     size_t bx = BitLength(x), by = BitLength(y);
     // A product of non-zero numbers has bx + by - 1 or bx + by bits.
     if (bx > 0 && by > 0) CheckBits(static_cast<double>(bx) + static_cast<double>(by) - 1);
-    mpz_class product = x * y;
+    CallThreads threads;
+    mpz_class product;
+    Multiply(product, x, y);
     SetNum(d, std::move(product));
     return 0;
   });
@@ -58,8 +61,9 @@ int32_t QX_MOD(int32_t *a, int32_t *b, int32_t *d) {
     const mpz_class &x = Num(a);
     const mpz_class &m = Num(b);
     if (m == 0) Fail(QX_ERR_DIVZERO);
+    CallThreads threads;
     mpz_class r;
-    mpz_tdiv_r(r.get_mpz_t(), x.get_mpz_t(), m.get_mpz_t());
+    Remainder(r, x, m);
     SetNum(d, std::move(r));
     return 0;
   });
@@ -104,8 +108,9 @@ int32_t QX_POW(int32_t *a, int32_t *b, int32_t *d) {
     const double fraction = estimate - std::floor(estimate);
     const bool exact = fraction > 1e-6 && fraction < 1 - 1e-6;
     CheckBits(exact ? std::floor(estimate) + 1 : estimate - 1.0);
+    CallThreads threads;
     mpz_class power;
-    mpz_pow_ui(power.get_mpz_t(), x.get_mpz_t(), exponent);
+    Power(power, x, exponent);
     SetNum(d, std::move(power));
     return 0;
   });
@@ -143,8 +148,9 @@ int32_t QX_DIV(int32_t *a, int32_t *b, int32_t *q, int32_t *r) {
     const mpz_class &x = Num(a);
     const mpz_class &y = Num(b);
     if (y == 0) Fail(QX_ERR_DIVZERO);
+    CallThreads threads;
     mpz_class quot, rem;
-    mpz_tdiv_qr(quot.get_mpz_t(), rem.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t());
+    DivRem(quot, rem, x, y);
     SetNum(q, std::move(quot));
     SetNum(r, std::move(rem));
     return 0;

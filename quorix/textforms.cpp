@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core.h"
+#include "huge.h"
 
 namespace qxi {
 namespace {
@@ -34,6 +35,10 @@ void DropLeadingZeros(std::string &digits) {
 mpz_class ParseDigits(const std::string &digits, int base) {
   // The smallest number of n digits, base^(n-1), has floor((n-1) log2 base) + 1 bits.
   CheckBits(static_cast<double>(digits.size() - 1) * std::log2(static_cast<double>(base)));
+  if (base == 10 && digits.size() >= kDecimalDigits) {
+    CallThreads threads;
+    if (threads.Count() > 1) return DecimalValue(digits.data(), digits.size(), kDecimalLeaf, threads);
+  }
   mpz_class z;
   if (mpz_set_str(z.get_mpz_t(), digits.c_str(), base) != 0) Fail(QX_ERR_FORMAT);
   return z;
@@ -57,6 +62,10 @@ std::string WriteDigits(const mpz_class &z, int base) {
   if (z == 0) return "0";
   size_t digits = mpz_sizeinbase(z.get_mpz_t(), base);  // exact for base 2, at most one over for 10
   if (digits > static_cast<size_t>(QX_MAX_BYTES)) Fail(QX_ERR_SIZE);
+  if (base == 10 && digits >= kDecimalDigits) {
+    CallThreads threads;
+    if (threads.Count() > 1) return DecimalText(z, kDecimalLeaf, threads);
+  }
   size_t length = 0;
   std::string out = Written(digits + 2, [&](char *p) {
     mpz_get_str(p, base, z.get_mpz_t());

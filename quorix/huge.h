@@ -1,0 +1,120 @@
+// huge.h  Inside the library: products, powers and divisions of huge numbers on every core.
+// Above measured sizes a product goes through FLINT's FFT with threads, a division through Newton's
+// reciprocal on those products; below them, and with one thread, GMP's own functions. The results
+// are the same integers either way: only the time differs.
+#ifndef QUORIX_HUGE_H
+#define QUORIX_HUGE_H
+
+#include <gmpxx.h>
+
+#include <cstddef>
+
+namespace qxi {
+
+// Products whose smaller operand has at least this many limbs go through FLINT's threaded FFT.
+// Measured with 15 threads against mpz_mul (balanced operands, machine partly loaded; see
+// bench/RESULTS.md): 30,000 limbs 0.79x, 50,000 1.39x, 100,000 1.27x, 300,000 2.55x, 2^21 3.37x.
+constexpr size_t kFftLimbs = 40000;
+
+// The threads of one library call's products. A call that may multiply huge numbers makes one on
+// its own stack; the first product above kFftLimbs starts FLINT's thread pool with ThreadCount()
+// threads (the calling thread included), and the destructor joins them and sets FLINT back to one
+// thread, so no thread outlives the call. FLINT's pool is process-wide: while one call holds it,
+// another call's products run on its own thread (same results, GMP's speed).
+class CallThreads {
+ public:
+  CallThreads();
+  ~CallThreads();
+  CallThreads(const CallThreads &) = delete;
+  CallThreads &operator=(const CallThreads &) = delete;
+
+  // The threads this call may use, the calling thread included (ThreadCount() at its start).
+  unsigned Count() const { return count_; }
+  // Starts the pool if it is not running and is free; true when this call holds it.
+  bool Start();
+  bool Held() const { return outer_ ? outer_->Held() : held_; }
+
+ private:
+  unsigned count_;
+  CallThreads *outer_;  // a call's scope made inside another's defers to it
+  bool held_ = false;
+  bool tried_ = false;
+};
+
+// For the life of the object, the products made on the current thread (a worker of ParallelFor
+// inside `call`, when it holds the pool) may use `threads` threads of the pool, itself included.
+class ProductShare {
+ public:
+  ProductShare(const CallThreads &call, unsigned threads);
+  ~ProductShare();
+  ProductShare(const ProductShare &) = delete;
+  ProductShare &operator=(const ProductShare &) = delete;
+
+ private:
+  int old_;
+};
+
+// r := a * b (r may be a or b); a * a squares. Through FftMultiply when both operands have at
+// least kFftLimbs limbs and this thread's products have threads; mpz_mul otherwise.
+void Multiply(mpz_class &r, const mpz_class &a, const mpz_class &b);
+// r := a * b by FLINT's FFT, with the threads this thread's products have (a, b non-zero).
+void FftMultiply(mpz_class &r, const mpz_class &a, const mpz_class &b);
+// r := x ^ e, the large squarings through Multiply.
+void Power(mpz_class &r, const mpz_class &x, unsigned long e);
+
+// Newton division pays when the divisor and the quotient both have at least this many bits and
+// the products have threads. Measured with 15 threads against mpz_tdiv_qr: (to be measured).
+constexpr size_t kNewtonBits = size_t{1} << 22;
+
+// Newton's reciprocal: v with |v - 2^(2p) / d| <= 3, for d of exactly p bits; from `base` bits
+// down, GMP's division gives it exactly.
+mpz_class NewtonReciprocal(const mpz_class &d, size_t p, size_t base = kNewtonBits);
+
+// A divisor prepared for many divisions: its reciprocal to the precision of quotients of up to
+// `quotient_bits` bits.
+class Divisor {
+ public:
+  Divisor(const mpz_class &b, size_t quotient_bits, size_t base = kNewtonBits);
+  // The same from the divisor prepared for b * cofactor, by one product (1 / b is cofactor / (b
+  // cofactor)) instead of Newton's steps, when that one has at least 3 bits more precision.
+  Divisor(const mpz_class &b, size_t quotient_bits, const Divisor &multiple, const mpz_class &cofactor);
+  const mpz_class &Value() const { return b_; }
+  // q, r := a / b, a mod b (truncated, a >= 0; q and r distinct). A quotient of more bits than
+  // prepared is left to mpz_tdiv_qr.
+  void DivRem(mpz_class &q, mpz_class &r, const mpz_class &a) const;
+  // q within 2 of a / b, for a whose quotient has at most the prepared bits.
+  void Estimate(mpz_class &q, const mpz_class &a) const;
+
+ private:
+  void Prepare(size_t base);
+  mpz_class b_;
+  size_t nb_;  // bits of b
+  size_t p_;   // precision: d, the top p bits of b (b shifted to p bits), has v = 2^(2p) / d nearly
+  mpz_class v_;
+};
+
+// q, r := a / b, a mod b (truncated; a >= 0, b > 0; q and r distinct, either may be a or b):
+// Newton's division above kNewtonBits with threads, mpz_tdiv_qr otherwise.
+void DivRem(mpz_class &q, mpz_class &r, const mpz_class &a, const mpz_class &b);
+// The same by Newton's division whatever the sizes (a quotient longer than twice the divisor in
+// pieces of the divisor's size).
+void NewtonDivRem(mpz_class &q, mpz_class &r, const mpz_class &a, const mpz_class &b, size_t base = kNewtonBits);
+// r := a mod b.
+void Remainder(mpz_class &r, const mpz_class &a, const mpz_class &b);
+
+// Decimal texts of at least this many digits are converted by divide and conquer when the call has
+// threads, in leaves of kDecimalLeaf digits; GMP's own conversion below. Measured with 15 threads
+// against mpz_get_str and mpz_set_str: (to be measured).
+constexpr size_t kDecimalDigits = 1000000;
+constexpr size_t kDecimalLeaf = size_t{1} << 18;
+
+// The decimal digits of z (no leading zeros; "0" for zero), leaves of at most `leaf` digits by
+// mpz_get_str.
+std::string DecimalText(const mpz_class &z, size_t leaf, CallThreads &call);
+// The number of n decimal digits (ASCII '0' to '9' only; leading zeros allowed); leaves of at most
+// `leaf` digits by mpz_set_str.
+mpz_class DecimalValue(const char *digits, size_t n, size_t leaf, CallThreads &call);
+
+}  // namespace qxi
+
+#endif
