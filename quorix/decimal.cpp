@@ -67,7 +67,7 @@ std::string DecimalText(const mpz_class &z, size_t leaf, CallThreads &call) {
     const unsigned share = Share(call, level.size());
     // The huge levels divide with Newton's reciprocal, one for all the pieces of a level, each
     // from the one above by a product (5^(2k) = 5^k 5^k); the others by GMP's division.
-    if (call.Held() && Bits(power) >= kNewtonBits) {
+    if (call.Held() && Bits(power) >= kDecimalNewtonBits) {
       if (divisor) {
         Divisor smaller(power, QuotientBits(k), *divisor, power);
         divisor.emplace(std::move(smaller));

@@ -227,7 +227,7 @@ void Divisor::DivRem(mpz_class &q, mpz_class &r, const mpz_class &a) const {
 
 void DivRem(mpz_class &q, mpz_class &r, const mpz_class &a, const mpz_class &b) {
   const size_t na = Bits(a), nb = Bits(b);
-  if (na < nb || nb < kNewtonBits || na - nb + 1 < kNewtonBits || !ThreadedProducts()) {
+  if (na < nb || nb < kNewtonBits || na - nb + 1 < kNewtonBits || na - nb + 1 > 2 * nb || !ThreadedProducts()) {
     mpz_class qq, rr;
     mpz_tdiv_qr(qq.get_mpz_t(), rr.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
     q.swap(qq);

@@ -62,9 +62,14 @@ void FftMultiply(mpz_class &r, const mpz_class &a, const mpz_class &b);
 // r := x ^ e, the large squarings through Multiply.
 void Power(mpz_class &r, const mpz_class &x, unsigned long e);
 
-// Newton division pays when the divisor and the quotient both have at least this many bits and
-// the products have threads. Measured with 15 threads against mpz_tdiv_qr: (to be measured).
-constexpr size_t kNewtonBits = size_t{1} << 22;
+// Newton's division pays when the divisor and the quotient both have at least this many bits, the
+// quotient at most twice the divisor's, and the products have threads. Measured with 15 threads
+// against mpz_tdiv_qr (machine loaded, load average 25 to 31): 2^24 / 2^23 bits 1.05x,
+// 2^28 / 2^27 bits 1.32x; a quotient 16 times the divisor's size 0.85x (left to GMP).
+constexpr size_t kNewtonBits = size_t{1} << 23;
+// The levels of a decimal text share one reciprocal among their divisions, so Newton's division
+// pays there from smaller divisors.
+constexpr size_t kDecimalNewtonBits = size_t{1} << 22;
 
 // Newton's reciprocal: v with |v - 2^(2p) / d| <= 3, for d of exactly p bits; from `base` bits
 // down, GMP's division gives it exactly.
@@ -94,7 +99,7 @@ class Divisor {
 };
 
 // q, r := a / b, a mod b (truncated; a >= 0, b > 0; q and r distinct, either may be a or b):
-// Newton's division above kNewtonBits with threads, mpz_tdiv_qr otherwise.
+// Newton's division in the sizes given at kNewtonBits, with threads; mpz_tdiv_qr otherwise.
 void DivRem(mpz_class &q, mpz_class &r, const mpz_class &a, const mpz_class &b);
 // The same by Newton's division whatever the sizes (a quotient longer than twice the divisor in
 // pieces of the divisor's size).

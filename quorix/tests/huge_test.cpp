@@ -291,8 +291,12 @@ TEST(HugeCalls, EqualGmpAcrossThresholds) {
     ASSERT_EQ(qx::Call(QX_MUL, 1, 1, 3), 0);
     EXPECT_EQ(Get(3), a * a) << bits << " bits";
   }
-  for (size_t qbits : {newton - 1, newton + 100}) {
-    for (size_t bbits : {newton - 1, newton, newton + 65}) {
+  // (quotient bits, divisor bits): below, at and past both thresholds, and quotients just past
+  // twice the divisor's size (GMP's again).
+  const size_t divisions[][2] = {{newton - 1, newton + 65}, {newton + 100, newton - 1}, {newton, newton},
+                                 {newton + 100, newton + 65}, {2 * newton + 1, newton}};
+  for (const auto &[qbits, bbits] : divisions) {
+    {
       const mpz_class a = gen.Get(qbits + bbits - 1, static_cast<int>(qbits % 2)), b = gen.Get(bbits, 2);
       Put(a, 1);
       Put(b, 2);
