@@ -52,7 +52,14 @@
      operating system's cryptographic generator.
 
    Threads
-     The registers are process-wide; call the library from one thread at a time. */
+     The registers are process-wide; call the library from one thread at a time. Inside a call the
+     library may spread independent work over threads of its own (the prime searches of
+     QX_GENERATEPRIME, QX_GENERATERSAKEYS and QX_INITBBS at 1024 bits and more, the safe-prime
+     search of QX_DH_GENPARAMS): as many as the environment variable
+     QX_THREADS says (a whole number from 1 to 256, read at every call; 1 keeps each call on the
+     calling thread), else as many as the cores the process may run on. They are started and
+     joined inside the call, so none runs when a call returns, and an answer never depends on their
+     number (a random search may find another prime, as it may on any run). */
 
 #ifndef QUORIX_H
 #define QUORIX_H
@@ -97,7 +104,7 @@ typedef struct QX_STRING {
 #define QX_MAX_PRIME_BITS 16384        /* largest modulus and exponent of the RSA, BBS and DH calls */
 #define QX_MAX_GENPRIME_BITS 4096      /* QX_GENERATEPRIME (4096 bits take seconds; 8192 minutes) */
 #define QX_MAX_KEY_BITS 8192           /* QX_GENERATERSAKEYS, QX_INITBBS (seconds at 8192) */
-#define QX_MAX_DH_BITS 2048            /* QX_DH_GENPARAMS (seconds at 2048; 3072 take minutes) */
+#define QX_MAX_DH_BITS 4096            /* QX_DH_GENPARAMS (seconds at 4096 on 15 cores) */
 #define QX_MAX_PRIME_TABLE 1000000     /* QX_READPRIMES count */
 #define QX_DEFAULT_PRIME_TABLE 1000    /* primes for QX_ISPRIME_DIV before any QX_READPRIMES */
 #define QX_MAX_GENERATOR_BYTES (1 << 26) /* one call of a random-bit generator */
@@ -257,7 +264,9 @@ QX_API int32_t QX_INITBBS(int32_t *bits, int32_t *k, int32_t *r1, int32_t *r2);
 QX_API int32_t QX_GENERATEBBSRANDOMBITS(int32_t *bytes, int32_t *multibit, int32_t *state,
                                         int32_t *modulus, int32_t *d, int32_t *newstate);
 /* Diffie-Hellman parameters: p := a safe prime 2q + 1 (q prime) of exactly *bits bits (16 to
-   QX_MAX_DH_BITS, written back; 1024 bits take about a second, 2048 seconds), g := 4, which
+   QX_MAX_DH_BITS, written back; 1024 bits take a fraction of a second, 3072 and 4096 bits some
+   seconds on 15 cores, each thread searching its own random candidates; 4096 bits on one thread
+   take a minute or more), g := 4, which
    generates the subgroup of order q (the squares). QX_ERR_ARGUMENT for a bit length outside the range. */
 QX_API int32_t QX_DH_GENPARAMS(int32_t *bits, int32_t *p, int32_t *g);
 /* Sets the trial-division table of QX_ISPRIME_DIV to the first *count primes (1 to

@@ -1,9 +1,12 @@
 // dh.cpp  Diffie-Hellman: safe-prime parameters from a sieve on q and 2q + 1 together, both steps.
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <vector>
 
 #include "core.h"
 #include "primes.h"
+#include "threads.h"
 
 namespace qxi {
 namespace {
@@ -22,13 +25,46 @@ bool Fermat2(const mpz_class &n, mpz_class &scratch) {
   return scratch == 1;
 }
 
-// A safe prime p = 2q + 1 of exactly `bits` bits (bits >= 16). Candidates q of bits - 1 bits are
-// sieved so that neither q nor 2q + 1 has a small factor (q = 0 or q = (r - 1) / 2 mod r). A
-// survivor's p must pass a base-2 Fermat test, then q the full tests; p is then prime for certain
-// (Pocklington: p - 1 = 2q with q prime above the square root of p, 2^(p-1) = 1 mod p, and
-// 2^2 - 1 = 3 does not divide p), so it needs no test of its own.
+// Below this size one thread searches: a safe prime of 512 bits takes some milliseconds, where
+// starting threads and sieving a window each costs about as much as it saves (measured: 512 bits
+// 0.03 s on one thread; 768 bits 0.1 s on one and 0.04 s on 15).
+constexpr int kThreadedSafePrimeBits = 640;
+
+// One random start's window of candidates q = start + 2i (q of bits - 1 bits), sieved so that
+// neither q nor 2q + 1 has a small factor (q = 0 or q = (r - 1) / 2 mod r). A survivor's p must
+// pass a base-2 Fermat test, then q the full tests; p is then prime for certain (Pocklington:
+// p - 1 = 2q with q prime above the square root of p, 2^(p-1) = 1 mod p, and 2^2 - 1 = 3 does not
+// divide p), so it needs no test of its own. Nothing when the window holds none or `stop` is set.
+std::optional<mpz_class> SafePrimeWindow(int bits, const std::vector<unsigned> &small, size_t usable,
+                                         const std::atomic<bool> &stop) {
+  const mpz_class qend = mpz_class(1) << (bits - 1);
+  std::vector<unsigned char> struck(kWindow);
+  mpz_class q, p, scratch;
+  mpz_class start = RandomBits(bits - 1) | 1;
+  ForEachResidue(start, small, usable, [&](unsigned long r, unsigned long s) {
+    // start + 2i = 0 mod r, and start + 2i = (r - 1)/2 mod r (then r divides 2q + 1).
+    const unsigned long i0 = HalfMod(s == 0 ? 0 : r - s, r);
+    const unsigned long i1 = HalfMod((r - 1) / 2 + r - s, r);
+    for (unsigned long i = i0; i < kWindow; i += r) struck[i] = 1;
+    for (unsigned long i = i1; i < kWindow; i += r) struck[i] = 1;
+  });
+  for (unsigned i = 0; i < kWindow; ++i) {
+    if (struck[i]) continue;
+    if (stop.load(std::memory_order_relaxed)) return std::nullopt;
+    q = start + 2UL * i;
+    if (q >= qend) break;
+    p = 2 * q + 1;
+    if (mpz_fdiv_ui(p.get_mpz_t(), 3) == 0 || !Fermat2(p, scratch)) continue;
+    if (IsProbablePrime(q, kDhRounds)) return p;
+  }
+  return std::nullopt;
+}
+
+// A safe prime p = 2q + 1 of exactly `bits` bits (bits >= 16). From kThreadedSafePrimeBits on,
+// every thread of the call sieves and tests windows of its own random starts; the first safe
+// prime found wins.
 mpz_class SafePrime(int bits) {
-  const mpz_class qmin = mpz_class(1) << (bits - 2), qend = mpz_class(1) << (bits - 1);
+  const mpz_class qmin = mpz_class(1) << (bits - 2);
   // Odd primes below 16 bits^2 (up to the table's end) sieve the candidates: a sieve prime pays
   // while the tests it saves cost more than its residue and its marks. A sieve prime must lie
   // below every candidate, or it would strike a prime q equal to it.
@@ -36,27 +72,9 @@ mpz_class SafePrime(int bits) {
   if (qmin.fits_ulong_p()) bound = std::min(bound, qmin.get_ui());
   const auto &small = SievePrimes(bound);
   const size_t usable = std::lower_bound(small.begin(), small.end(), bound) - small.begin();
-  std::vector<unsigned char> struck(kWindow);
-  mpz_class q, p, scratch;
-  for (;;) {
-    mpz_class start = RandomBits(bits - 1) | 1;
-    std::fill(struck.begin(), struck.end(), 0);
-    ForEachResidue(start, small, usable, [&](unsigned long r, unsigned long s) {
-      // start + 2i = 0 mod r, and start + 2i = (r - 1)/2 mod r (then r divides 2q + 1).
-      const unsigned long i0 = HalfMod(s == 0 ? 0 : r - s, r);
-      const unsigned long i1 = HalfMod((r - 1) / 2 + r - s, r);
-      for (unsigned long i = i0; i < kWindow; i += r) struck[i] = 1;
-      for (unsigned long i = i1; i < kWindow; i += r) struck[i] = 1;
-    });
-    for (unsigned i = 0; i < kWindow; ++i) {
-      if (struck[i]) continue;
-      q = start + 2UL * i;
-      if (q >= qend) break;
-      p = 2 * q + 1;
-      if (mpz_fdiv_ui(p.get_mpz_t(), 3) == 0 || !Fermat2(p, scratch)) continue;
-      if (IsProbablePrime(q, kDhRounds)) return p;
-    }
-  }
+  const unsigned threads = bits >= kThreadedSafePrimeBits ? ThreadCount() : 1;
+  return Race<mpz_class>(
+      [&](const std::atomic<bool> &stop) { return SafePrimeWindow(bits, small, usable, stop); }, threads);
 }
 
 // The range checks shared by both steps: 3 when p < 5, 1 for a private key outside 1..p-2,

@@ -1,9 +1,12 @@
 // primes_random.cpp  Random primes of an exact bit length: random odd start, sieve, then test.
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <vector>
 
 #include "core.h"
 #include "primes.h"
+#include "threads.h"
 
 namespace qxi {
 namespace {
@@ -19,6 +22,9 @@ std::vector<unsigned> OddPrimesBelow(unsigned limit) {
   }
   return out;
 }
+
+// Below this size one thread searches (measured medians on 15 cores, one thread vs all: 768 bits 4 vs 2 ms, 1024 bits 7 vs 6 ms, 1536 bits 58 vs 19 ms, 2048 bits 0.13 vs 0.03 s, 4096 bits 3.1 vs 0.18 s).
+constexpr int kThreadedPrimeBits = 1024;
 
 }  // namespace
 
@@ -72,35 +78,41 @@ mpz_class RandomPrime(int bits, int rounds, int mod4, bool top_two_bits) {
   // Candidates start + step * i, i < window: 16 per bit spans about 45 times the mean gap between
   // primes of that size (e^-45 likely to hold none), and a wider window only costs sieving.
   const unsigned window = std::clamp(16u * static_cast<unsigned>(bits), 1024u, 1u << 14);
-  std::vector<unsigned char> hit(window);
-  for (;;) {
-    mpz_class start = RandomBits(bits);
-    // Setting bit bits - 2 too keeps the candidates (start and above) in the top quarter.
-    if (top_two_bits && bits >= 4) mpz_setbit(start.get_mpz_t(), bits - 2);
-    if (mod4 == 1 || mod4 == 3) {
-      start -= mpz_fdiv_ui(start.get_mpz_t(), 4);
-      start += mod4;
-    } else {
-      start |= 1;
-    }
-    std::fill(hit.begin(), hit.end(), 0);
-    // Sieve primes below the limit and below the start (a prime equal to a candidate must stay).
-    unsigned long below = limit;
-    if (start.fits_ulong_p()) below = std::min(below, start.get_ui());
-    const size_t count = std::lower_bound(small.begin(), small.end(), below) - small.begin();
-    ForEachResidue(start, small, count, [&](unsigned long p, unsigned long r) {
-      // First i with start + step * i = 0 mod p: i = -start / step mod p.
-      unsigned long i = HalfMod(r == 0 ? 0 : p - r, p);
-      if (step == 4) i = HalfMod(i, p);
-      for (; i < window; i += p) hit[i] = 1;
-    });
-    for (unsigned i = 0; i < window; ++i) {
-      if (hit[i]) continue;
-      mpz_class n = start + static_cast<unsigned long>(step) * i;
-      if (mpz_sizeinbase(n.get_mpz_t(), 2) != static_cast<size_t>(bits)) break;
-      if (IsProbablePrime(n, rounds)) return n;
-    }
-  }
+  // From kThreadedPrimeBits on every thread of the call sieves and tests windows of its own
+  // random starts, and the first prime found wins.
+  const unsigned threads = bits >= kThreadedPrimeBits ? ThreadCount() : 1;
+  return Race<mpz_class>(
+      [&](const std::atomic<bool> &stop) -> std::optional<mpz_class> {
+        std::vector<unsigned char> hit(window);
+        mpz_class start = RandomBits(bits);
+        // Setting bit bits - 2 too keeps the candidates (start and above) in the top quarter.
+        if (top_two_bits && bits >= 4) mpz_setbit(start.get_mpz_t(), bits - 2);
+        if (mod4 == 1 || mod4 == 3) {
+          start -= mpz_fdiv_ui(start.get_mpz_t(), 4);
+          start += mod4;
+        } else {
+          start |= 1;
+        }
+        // Sieve primes below the limit and below the start (a prime equal to a candidate must stay).
+        unsigned long below = limit;
+        if (start.fits_ulong_p()) below = std::min(below, start.get_ui());
+        const size_t count = std::lower_bound(small.begin(), small.end(), below) - small.begin();
+        ForEachResidue(start, small, count, [&](unsigned long p, unsigned long r) {
+          // First i with start + step * i = 0 mod p: i = -start / step mod p.
+          unsigned long i = HalfMod(r == 0 ? 0 : p - r, p);
+          if (step == 4) i = HalfMod(i, p);
+          for (; i < window; i += p) hit[i] = 1;
+        });
+        for (unsigned i = 0; i < window; ++i) {
+          if (hit[i]) continue;
+          if (stop.load(std::memory_order_relaxed)) return std::nullopt;
+          mpz_class n = start + static_cast<unsigned long>(step) * i;
+          if (mpz_sizeinbase(n.get_mpz_t(), 2) != static_cast<size_t>(bits)) break;
+          if (IsProbablePrime(n, rounds)) return n;
+        }
+        return std::nullopt;
+      },
+      threads);
 }
 
 }  // namespace qxi

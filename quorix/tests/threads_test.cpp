@@ -1,0 +1,84 @@
+// threads_test.cpp  The calls that spread their work over threads: the same kind of answer on one
+// thread (QX_THREADS=1) as on all cores, and no thread left behind when a call returns.
+#include <cstdlib>
+#include <string>
+
+#include "crypto_test_util.h"
+
+#if defined(__linux__)
+#include <dirent.h>
+#endif
+
+namespace {
+
+using qct::GetNum;
+
+// QX_THREADS for the calls of one scope (the library reads it at every call); unset again after.
+class ThreadsSetting {
+ public:
+  explicit ThreadsSetting(const char *value) { Set(value); }
+  ~ThreadsSetting() { Set(nullptr); }
+
+ private:
+  static void Set(const char *value) {
+#ifdef _WIN32
+    _putenv_s("QX_THREADS", value ? value : "");
+#else
+    if (value) {
+      setenv("QX_THREADS", value, 1);
+    } else {
+      unsetenv("QX_THREADS");
+    }
+#endif
+  }
+};
+
+// The threads of this process, or -1 where the system does not tell.
+int ThreadsNow() {
+#if defined(__linux__)
+  DIR *dir = opendir("/proc/self/task");
+  if (!dir) return -1;
+  int n = 0;
+  while (dirent *e = readdir(dir)) n += e->d_name[0] != '.';
+  closedir(dir);
+  return n;
+#else
+  return -1;
+#endif
+}
+
+bool Probable(const mpz_class &n) { return mpz_probab_prime_p(n.get_mpz_t(), 30) != 0; }
+size_t Bits(const mpz_class &n) { return mpz_sizeinbase(n.get_mpz_t(), 2); }
+
+// Safe primes, primes and moduli at the threaded sizes, on one thread, on four and on all cores
+// (a malformed QX_THREADS means all cores): each answer has its form, and the call leaves no
+// thread running.
+TEST(Threads, SearchesGiveTheSameKindOfAnswerOnAnyThreadCount) {
+  for (const char *setting : {"1", "4", "", "x"}) {
+    SCOPED_TRACE(std::string("QX_THREADS=") + setting);
+    ThreadsSetting threads(setting);
+    const int before = ThreadsNow();
+
+    int32_t bits = 1024;
+    ASSERT_EQ(qx::Call(QX_DH_GENPARAMS, bits, 1, 2), 0);
+    const mpz_class p = GetNum(1);
+    EXPECT_EQ(Bits(p), 1024u);
+    EXPECT_TRUE(Probable(p) && Probable((p - 1) / 2));
+    EXPECT_EQ(GetNum(2), 4);
+
+    ASSERT_EQ(qx::Call(QX_GENERATEPRIME, 2048, 0, 3), 0);
+    const mpz_class prime = GetNum(3);
+    EXPECT_EQ(Bits(prime), 2048u);
+    EXPECT_TRUE(Probable(prime));
+
+    bits = 2100;
+    ASSERT_EQ(qx::Call(QX_INITBBS, bits, 1, 4, 5), 0);
+    const mpz_class n = GetNum(4);
+    EXPECT_EQ(Bits(n), 2100u);
+    EXPECT_EQ(mpz_fdiv_ui(n.get_mpz_t(), 4), 1u);  // p = q = 3 mod 4
+
+    EXPECT_EQ(ThreadsNow(), before);
+  }
+}
+
+}  // namespace
