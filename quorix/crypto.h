@@ -35,6 +35,18 @@ std::string Sha1(const std::string &data);
 std::string Sha256(const std::string &data);
 std::string Md5(const std::string &data);
 
+// The `size`-byte digest of data by one of Nettle's hashes, given by its init, update and digest.
+template <typename Ctx>
+std::string NettleDigest(void (*init)(Ctx *), void (*update)(Ctx *, size_t, const uint8_t *),
+                         void (*digest)(Ctx *, size_t, uint8_t *), size_t size, const std::string &data) {
+  Ctx ctx;
+  init(&ctx);
+  update(&ctx, data.size(), reinterpret_cast<const uint8_t *>(data.data()));
+  std::string out(size, '\0');
+  digest(&ctx, out.size(), reinterpret_cast<uint8_t *>(out.data()));
+  return out;
+}
+
 // Two distinct primes p, q (p = q = 3 mod 4 when mod4 is 3) whose product has exactly `bits` bits
 // (bits >= 16), each passing IsProbablePrime with `rounds` rounds; `accept` may veto a prime
 // (for RSA: gcd(e, p - 1) must be 1).

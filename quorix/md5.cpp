@@ -6,12 +6,7 @@
 namespace qxi {
 
 std::string Md5(const std::string &data) {
-  md5_ctx ctx;
-  md5_init(&ctx);
-  md5_update(&ctx, data.size(), reinterpret_cast<const uint8_t *>(data.data()));
-  std::string out(MD5_DIGEST_SIZE, '\0');
-  md5_digest(&ctx, out.size(), reinterpret_cast<uint8_t *>(out.data()));
-  return out;
+  return NettleDigest(md5_init, md5_update, md5_digest, MD5_DIGEST_SIZE, data);
 }
 
 }  // namespace qxi

@@ -6,12 +6,7 @@
 namespace qxi {
 
 std::string Sha1(const std::string &data) {
-  sha1_ctx ctx;
-  sha1_init(&ctx);
-  sha1_update(&ctx, data.size(), reinterpret_cast<const uint8_t *>(data.data()));
-  std::string out(SHA1_DIGEST_SIZE, '\0');
-  sha1_digest(&ctx, out.size(), reinterpret_cast<uint8_t *>(out.data()));
-  return out;
+  return NettleDigest(sha1_init, sha1_update, sha1_digest, SHA1_DIGEST_SIZE, data);
 }
 
 }  // namespace qxi

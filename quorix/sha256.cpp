@@ -7,12 +7,7 @@
 namespace qxi {
 
 std::string Sha256(const std::string &data) {
-  sha256_ctx ctx;
-  sha256_init(&ctx);
-  sha256_update(&ctx, data.size(), reinterpret_cast<const uint8_t *>(data.data()));
-  std::string out(SHA256_DIGEST_SIZE, '\0');
-  sha256_digest(&ctx, out.size(), reinterpret_cast<uint8_t *>(out.data()));
-  return out;
+  return NettleDigest(sha256_init, sha256_update, sha256_digest, SHA256_DIGEST_SIZE, data);
 }
 
 }  // namespace qxi
