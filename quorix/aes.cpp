@@ -182,74 +182,67 @@ int32_t OneBlock(const int32_t *x, std::string *block) {
   return kAesOk;
 }
 
+// An exported call's body: the key's length checked first, then cipher(k, &out), which gives
+// kAesOk with the result for d or its own code.
+template <typename Cipher>
+int32_t AesCall(const int32_t *key, const int32_t *d, Cipher cipher) {
+  return Run({d}, [&] {
+    std::string k, out;
+    if (int32_t code = WithKey(key, &k)) return code;
+    if (int32_t code = cipher(k, &out)) return code;
+    SetBytes(d, std::move(out));
+    return int32_t{0};
+  });
+}
+
 }  // namespace
 
 extern "C" {
 
 int32_t QX_ENCRYPT_AES_CBC(int32_t *x, int32_t *key, int32_t *iv, int32_t *d) {
-  return Run({d}, [&] {
-    std::string k;
-    if (int32_t code = WithKey(key, &k)) return code;
+  return AesCall(key, d, [&](const std::string &k, std::string *out) -> int32_t {
     std::string v = Bytes(iv);
     if (v.empty()) {
       v.resize(kBlock);
       RandomBytes(v.data(), v.size());
     } else if (v.size() != kBlock) {
-      return static_cast<int32_t>(kAesBadLength);
+      return kAesBadLength;
     }
-    std::string out = AesCbcEncrypt(k, v, Bytes(x));
-    SetBytes(d, std::move(out));
-    return 0;
+    *out = AesCbcEncrypt(k, v, Bytes(x));
+    return kAesOk;
   });
 }
 
 int32_t QX_DECRYPT_AES_CBC(int32_t *x, int32_t *key, int32_t *d) {
-  return Run({d}, [&] {
-    std::string k, out;
-    if (int32_t code = WithKey(key, &k)) return code;
-    if (int32_t code = AesCbcDecrypt(k, Bytes(x), &out)) return code;
-    SetBytes(d, std::move(out));
-    return 0;
-  });
+  return AesCall(key, d, [&](const std::string &k, std::string *out) { return AesCbcDecrypt(k, Bytes(x), out); });
 }
 
 int32_t QX_ENCRYPT_AES_ECB(int32_t *x, int32_t *key, int32_t *d) {
-  return Run({d}, [&] {
-    std::string k;
-    if (int32_t code = WithKey(key, &k)) return code;
-    std::string out = AesEcbEncrypt(k, Bytes(x));
-    SetBytes(d, std::move(out));
-    return 0;
+  return AesCall(key, d, [&](const std::string &k, std::string *out) {
+    *out = AesEcbEncrypt(k, Bytes(x));
+    return int32_t{kAesOk};
   });
 }
 
 int32_t QX_DECRYPT_AES_ECB(int32_t *x, int32_t *key, int32_t *d) {
-  return Run({d}, [&] {
-    std::string k, out;
-    if (int32_t code = WithKey(key, &k)) return code;
-    if (int32_t code = AesEcbDecrypt(k, Bytes(x), &out)) return code;
-    SetBytes(d, std::move(out));
-    return 0;
-  });
+  return AesCall(key, d, [&](const std::string &k, std::string *out) { return AesEcbDecrypt(k, Bytes(x), out); });
 }
 
 int32_t QX_ENCRYPT_AES_1BLOCK(int32_t *x, int32_t *key, int32_t *d) {
-  return Run({d}, [&] {
-    std::string k, block;
-    if (int32_t code = WithKey(key, &k)) return code;
+  return AesCall(key, d, [&](const std::string &k, std::string *out) {
+    std::string block;
     if (int32_t code = OneBlock(x, &block)) return code;
-    SetBytes(d, AesBlock(k, block, false));
-    return 0;
+    *out = AesBlock(k, block, false);
+    return int32_t{kAesOk};
   });
 }
 
 int32_t QX_DECRYPT_AES_1BLOCK(int32_t *x, int32_t *key, int32_t *d) {
-  return Run({d}, [&] {
-    std::string k, block;
-    if (int32_t code = WithKey(key, &k)) return code;
+  return AesCall(key, d, [&](const std::string &k, std::string *out) {
+    std::string block;
     if (int32_t code = OneBlock(x, &block)) return code;
-    SetBytes(d, AesBlock(k, block, true));
-    return 0;
+    *out = AesBlock(k, block, true);
+    return int32_t{kAesOk};
   });
 }
 
