@@ -220,22 +220,23 @@ double RoundToInteger(double value) {
   return std::fmod(below, 2.0) == 0 ? below : below + 1;
 }
 
-int32_t RoundToInt32(double value) {
+namespace {
+
+// The rounded value, held to the integer type's range; NaN gives 0. The bounds as doubles are
+// exact for 32 bits; for 64 bits the upper one is 2^63, the first double beyond the range.
+template <typename Int>
+Int RoundToIntegerType(double value) {
   if (std::isnan(value)) return 0;
-  double r = RoundToInteger(value);
-  if (r >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (r <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(r);
+  const double r = RoundToInteger(value);
+  if (r >= static_cast<double>(std::numeric_limits<Int>::max())) return std::numeric_limits<Int>::max();
+  if (r <= static_cast<double>(std::numeric_limits<Int>::min())) return std::numeric_limits<Int>::min();
+  return static_cast<Int>(r);
 }
 
-int64_t RoundToInt64(double value) {
-  if (std::isnan(value)) return 0;
-  double r = RoundToInteger(value);
-  // 2^63 is the first double beyond the type's range.
-  if (r >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
-  if (r <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(r);
-}
+}  // namespace
+
+int32_t RoundToInt32(double value) { return RoundToIntegerType<int32_t>(value); }
+int64_t RoundToInt64(double value) { return RoundToIntegerType<int64_t>(value); }
 
 int32_t TextToInt32(const std::string &text) { return RoundToInt32(TextToNumber(text)); }
 
