@@ -22,7 +22,18 @@ void LoadKey(const std::string &passphrase) {
   qx::Call(QX_HASH_SHA_256, reg::kAesPassphrase, reg::kAesKey);
 }
 
-const char *const kBadKey = "AES key is NOT equal to 16, 24 or 32 bytes";
+// The library's codes 1 (bad key length) and 2 (bad length of the IV or the ciphertext) as their
+// messages; true when the code was one of them.
+bool ReportedKeyOrLength(int32_t code, const char *bad_length) {
+  if (code == 1) {
+    Message("AES key is NOT equal to 16, 24 or 32 bytes");
+  } else if (code == 2) {
+    Message(bad_length);
+  } else {
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -34,26 +45,12 @@ Finish AesTextWalkThrough(Calculation &) {
   qx::PutReg(plaintext, reg::kAesPlain);
   qx::PutReg("", reg::kAesIv);  // an empty IV: the library draws a fresh one
   int32_t code = qx::Call(QX_ENCRYPT_AES_CBC, reg::kAesPlain, reg::kAesKey, reg::kAesIv, reg::kAesCipher);
-  if (code == 1) {
-    Message(kBadKey);
-    return Finish::kEnd;
-  }
-  if (code == 2) {
-    Message("IV is not empty and not equal to blocklength (16 bytes)");
-    return Finish::kEnd;
-  }
+  if (ReportedKeyOrLength(code, "IV is not empty and not equal to blocklength (16 bytes)")) return Finish::kEnd;
   Set(kBoxB, qx::GetReg(reg::kAesCipher));  // the ciphertext's bytes as characters
 
   LoadKey(qx::AskSecret("Enter a passphrase to decrypt the string", "", ""));
   code = qx::Call(QX_DECRYPT_AES_CBC, reg::kAesCipher, reg::kAesKey, reg::kAesDecrypted);
-  if (code == 1) {
-    Message(kBadKey);
-    return Finish::kEnd;
-  }
-  if (code == 2) {
-    Message("Ciphertext length is not a multiple of an AES block (16 bytes)");
-    return Finish::kEnd;
-  }
+  if (ReportedKeyOrLength(code, "Ciphertext length is not a multiple of an AES block (16 bytes)")) return Finish::kEnd;
   Set(kBoxC, qx::GetReg(reg::kAesDecrypted));
   // A decryption the library refused (bad padding under a wrong key) never restored the text, even
   // when the comparison of the numbers cannot tell (an empty plaintext against an empty result).
