@@ -20,6 +20,11 @@ if(QX_DEBIAN_PACKAGE)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${qx_changelog}
       DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${qx_deb_${component}} COMPONENT ${component})
   endforeach()
+  # The reference page registered with doc-base, so documentation browsers list it.
+  set(QX_DOC_BASE_PAGE ${CMAKE_INSTALL_FULL_DOCDIR}/reference.html)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/doc-base.in ${PROJECT_BINARY_DIR}/install/quorix-reference @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/install/quorix-reference
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc-base COMPONENT programs)
 endif()
 
 set(CPACK_GENERATOR DEB)
@@ -42,8 +47,18 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 
 set(CPACK_DEBIAN_LIBRARIES_PACKAGE_NAME ${qx_deb_libraries})
 set(CPACK_DEBIAN_LIBRARIES_PACKAGE_SECTION libs)
-# The loader's cache is refreshed through libc's ldconfig trigger, as Debian policy asks.
-set(CPACK_DEBIAN_LIBRARIES_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/debian/triggers)
+# The loader's cache is refreshed through libc's ldconfig trigger, as Debian policy asks; the
+# symbols file (dpkg-gensymbols' form) gives each function the version that brought it, so that
+# programs built against the library depend on no newer one than the functions they call. Its
+# list is checked against the library's exports (tests/install).
+set(CPACK_DEBIAN_LIBRARIES_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/debian/triggers
+  ${PROJECT_BINARY_DIR}/install/symbols)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/${qx_deb_libraries}.symbols
+  ${PROJECT_BINARY_DIR}/install/symbols COPYONLY)
+# CPack writes postinst and postrm scripts that run ldconfig for any shared library, and has no
+# Multi-Arch field: both mended in the made package (cmake/DebianRepack.cmake).
+set(CPACK_QX_LIBRARY_PACKAGE ${qx_deb_libraries})
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianRepack.cmake)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_COMPONENT_LIBRARIES_DESCRIPTION "QUORIX huge-integer, cipher and digest library
 QUORIX is a C library of huge-integer arithmetic, random generators, ciphers

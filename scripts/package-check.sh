@@ -1,17 +1,36 @@
 #!/usr/bin/env bash
-# Builds the Debian packages (scripts/package.sh) and checks them: lintian reports no error, the
-# desktop entries validate, apt could install the three together, and the programs unpacked from
-# them run: --version and one headless battery cycle with its JUnit report. Extra arguments go to
-# package.sh (OUTDIR).
+# Builds the Debian packages (scripts/package.sh) and checks them: lintian reports no error and no
+# warning, and none of the tags of what the packages must have (the library's symbols file, no
+# ldconfig in maintainer scripts, the reference page's doc-base entry, Multi-Arch); the library
+# package is "Multi-Arch: same"; the desktop entries validate, apt could install the three
+# together, and the programs unpacked from them run: --version and one headless battery cycle with
+# its JUnit report. Extra arguments go to package.sh (OUTDIR).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" lintian
-mapfile -t debs < <("$root/scripts/package.sh" "$@")
+deb_list="$("$root/scripts/package.sh" "$@")"  # a failed package build stops the check here
+mapfile -t debs <<<"$deb_list"
 printf '%s\n' "${debs[@]}"
 
 echo "== lintian"
-# Errors fail the check; warnings and notes are listed.
-lintian --fail-on error --display-level ">=info" "${debs[@]}" || { echo "lintian reported errors" >&2; exit 1; }
+# Errors and warnings fail the check; of the notes listed, those of what the packages must have too.
+lintian_log="$(mktemp "${TMPDIR:-/tmp}/qx-lintian-XXXXXX")"
+lintian --fail-on error,warning --display-level ">=info" "${debs[@]}" | tee "$lintian_log" \
+  || { rm -f "$lintian_log"; echo "lintian reported errors or warnings" >&2; exit 1; }
+must_not=(no-symbols-control-file shared-library-symbols-not-tracked 'symbols-[a-z-]*' maintscript-calls-ldconfig
+          lacks-ldconfig-trigger package-has-unnecessary-activation-of-ldconfig-trigger
+          possible-documentation-but-no-doc-base-registration 'doc-base-[a-z-]*' 'multiarch-[a-z-]*'
+          'dependency-is-not-multi-archified')
+pattern="$(IFS='|'; echo "${must_not[*]}")"
+if grep -E "^[EWIP]: [^ ]+: ($pattern)( |$)" "$lintian_log"; then
+  rm -f "$lintian_log"; echo "lintian reported the tags above" >&2; exit 1
+fi
+rm -f "$lintian_log"
+library_deb="$(printf '%s\n' "${debs[@]}" | grep '/libquorix[0-9]*_')"
+[ "$(dpkg-deb -f "$library_deb" Multi-Arch)" = same ] || { echo "$library_deb is not Multi-Arch: same" >&2; exit 1; }
+control="$(dpkg-deb --ctrl-tarfile "$library_deb" | tar -t)"
+grep -qx './symbols' <<<"$control" || { echo "$library_deb has no symbols file" >&2; exit 1; }
+! grep -qE '^\./(postinst|postrm)$' <<<"$control" || { echo "$library_deb has maintainer scripts" >&2; exit 1; }
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/qx-package-XXXXXX")"
 trap 'rm -rf "$work"' EXIT

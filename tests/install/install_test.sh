@@ -7,6 +7,10 @@
 #     the installed programs find the installed library through their run path (a RUNPATH, so
 #     LD_LIBRARY_PATH still comes first); quorix-script runs one battery cycle with no display, and
 #     its workbench opens the reference page installed in the moved prefix.
+#   install_test.sh icons BUILD_DIR SOURCE_DIR
+#     every Icon= of the installed desktop entries resolves in the installed hicolor theme as an
+#     icon theme looks it up: NAME.png of that size in SIZExSIZE/apps at each size the source icons
+#     come in, and NAME.svg in scalable/apps.
 #   install_test.sh battery BUILD_DIR SOURCE_DIR STAND_IN_DIR
 #     the installed quorix-testbench runs one battery cycle headless (no display) against the
 #     installed library: exit 0 and a JUnit report with a case for every test counted; then with
@@ -104,6 +108,35 @@ programs)
   [ -f "$prefix/share/doc/quorix/reference.html" ] || fail "reference.html not installed"
   grep -q 'id="QX_ADD"' "$prefix/share/doc/quorix/reference.html" || fail "reference.html has no QX_ADD"
   echo "the installed programs load the installed library, and LD_LIBRARY_PATH overrides it"
+  ;;
+icons)
+  hicolor="$prefix/share/icons/hicolor"
+  sizes="$(ls "$source/packaging/icons" | sed -n 's/.*-\([0-9][0-9]*\)\.png$/\1/p' | sort -nu)"
+  [ -n "$sizes" ] || fail "no sized icons in packaging/icons"
+  entries=("$prefix"/share/applications/*.desktop)
+  [ -f "${entries[0]}" ] || fail "no desktop entries installed"
+  png_size() {  # FILE: WIDTHxHEIGHT from the PNG header
+    "$python" - "$1" <<'PY'
+import struct, sys
+head = open(sys.argv[1], "rb").read(24)
+if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+    sys.exit("not a PNG")
+print("%dx%d" % struct.unpack(">II", head[16:24]))
+PY
+  }
+  for entry in "${entries[@]}"; do
+    icon="$(sed -n 's/^Icon=//p' "$entry" | head -n1)"
+    [ -n "$icon" ] || fail "$(basename "$entry") has no Icon="
+    [[ "$icon" != */* && "$icon" != *.* ]] || fail "$(basename "$entry"): Icon=$icon is not a theme icon name"
+    for size in $sizes; do
+      png="$hicolor/${size}x${size}/apps/$icon.png"
+      [ -f "$png" ] || fail "$(basename "$entry"): Icon=$icon not found at ${size}x${size}: no $png"
+      got="$(png_size "$png")" || fail "$png is not a PNG"
+      [ "$got" = "${size}x${size}" ] || fail "$png is $got, in the folder of ${size}x${size}"
+    done
+    [ -f "$hicolor/scalable/apps/$icon.svg" ] || fail "$(basename "$entry"): Icon=$icon has no scalable/apps/$icon.svg"
+  done
+  echo "${#entries[@]} entries' icons found at sizes $(echo $sizes) and scalable"
   ;;
 battery)
   stand_in="$(cd "$4" && pwd)"
