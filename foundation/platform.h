@@ -78,6 +78,14 @@ class Platform {
   // on CANCEL, Escape or the close box. An empty title shows DefaultCaption().
   virtual std::string AskText(const std::string &prompt, const std::string &title,
                               const std::string &default_text, bool masked) = 0;
+  // The same box for a question the procedure names by a key of its own (an enum of what it asks):
+  // a platform that answers from data (the headless one) answers by the key, so a reworded prompt
+  // keeps its answer and a question it has no answer for is an error. The others show the box.
+  virtual std::string AskAbout(int question, const std::string &prompt, const std::string &title,
+                               const std::string &default_text) {
+    (void)question;
+    return AskText(prompt, title, default_text, false);
+  }
   // The message box: text, caption (DefaultCaption() for an empty title), "OK" only, no icon.
   virtual void ShowMessage(const std::string &text, const std::string &title) = 0;
   // Handles at most one pending window event, or waits 1 ms when none is pending.

@@ -35,6 +35,10 @@ std::string AskText(const std::string &prompt, const std::string &title, const s
   return Cut(CurrentPlatform().AskText(prompt, title, default_text, false));
 }
 
+std::string Ask(int question, const std::string &prompt, const std::string &title, const std::string &default_text) {
+  return Cut(CurrentPlatform().AskAbout(question, prompt, title, default_text));
+}
+
 std::string AskSecret(const std::string &prompt, const std::string &title, const std::string &default_text) {
   return Cut(CurrentPlatform().AskText(prompt, title, default_text, true));
 }

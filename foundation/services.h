@@ -12,6 +12,8 @@ namespace qx {
 
 // The text-input box (on the current platform); at most 255 bytes, empty on cancel.
 std::string AskText(const std::string &prompt, const std::string &title, const std::string &default_text);
+// The input box for a question the caller names by a key of its own (Platform::AskAbout).
+std::string Ask(int question, const std::string &prompt, const std::string &title, const std::string &default_text);
 // The same box with the typed characters masked, for secrets.
 std::string AskSecret(const std::string &prompt, const std::string &title, const std::string &default_text);
 void ShowMessage(const std::string &text, const std::string &title);
