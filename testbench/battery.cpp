@@ -127,17 +127,15 @@ void RunCycle(Battery &b, BatteryObserver *observer) {
   qx::PumpOneEvent();
 }
 
-void RunTestBattery(BatteryObserver *observer) {
-  Battery b;
+BatteryClock StartBattery(Battery &b, BatteryObserver *observer) {
   std::string answer =
-      qx::AskText("For how long do you want to perform tests (in minutes):", kTestbenchTitle, "1");
+      Ask(Question::BatteryMinutes, "For how long do you want to perform tests (in minutes):", kTestbenchTitle, "1");
   // Seconds, in single precision; no rounding and no range test (0, a negative number or a text
   // that is no number give one cycle).
-  const float duration = static_cast<float>(60.0 * qx::TextToNumber(answer));
+  BatteryClock clock;
+  clock.duration = static_cast<float>(60.0 * qx::TextToNumber(answer));
 
-  qx::PutReg(qx::Int32Image(0), reg::kZero);
-  qx::PutReg(qx::Int32Image(1), reg::kOne);
-  qx::PutReg(qx::Int32Image(2), reg::kTwo);
+  LoadConstants();
   AppendLogLine("Tests started...");
   AppendLogLine("One-time tests running..");
   qx::SetMousePointer(qx::Pointer::Busy);
@@ -151,22 +149,41 @@ void RunTestBattery(BatteryObserver *observer) {
   GenerateDiffieHellmanParameters(b);
   AppendLogLine("");
   AppendLogLine("Continuous tests running..");
+  clock.last = start;
+  return clock;
+}
 
-  double last = start, elapsed = 0;
+void LoadConstants() {
+  qx::PutReg(qx::Int32Image(0), reg::kZero);
+  qx::PutReg(qx::Int32Image(1), reg::kOne);
+  qx::PutReg(qx::Int32Image(2), reg::kTwo);
+}
+
+int64_t RunCycles(Battery &b, BatteryClock &clock, BatteryObserver *observer) {
   int64_t cycle = 0;
   do {
     if (observer) observer->CycleStarts(++cycle);
     RunCycle(b, observer);
     double now = qx::ClockSeconds();
-    elapsed += qx::ClockDifference(last, now);
-    last = now;
-  } while (!(elapsed > duration));
+    clock.elapsed += qx::ClockDifference(clock.last, now);
+    clock.last = now;
+  } while (!(clock.elapsed > clock.duration));
+  return cycle;
+}
 
-  AppendLogLine(qx::NumberToText(static_cast<double>(b.tests_done)) + " tests done, " +
-                qx::NumberToText(static_cast<double>(b.errors)) + " errors");
-  AppendLogLine("GlobalError:" + qx::NumberToText(QX_GETGLOBALERROR()));
+void EndBattery(int64_t tests_done, int64_t errors, int32_t global_error) {
+  AppendLogLine(qx::NumberToText(static_cast<double>(tests_done)) + " tests done, " +
+                qx::NumberToText(static_cast<double>(errors)) + " errors");
+  AppendLogLine("GlobalError:" + qx::NumberToText(global_error));
   AppendLogLine(std::string(27, '-'));
   qx::SetMousePointer(qx::Pointer::Arrow);
+}
+
+void RunTestBattery(BatteryObserver *observer) {
+  Battery b;
+  BatteryClock clock = StartBattery(b, observer);
+  RunCycles(b, clock, observer);
+  EndBattery(b.tests_done, b.errors, QX_GETGLOBALERROR());
 }
 
 }  // namespace tb

@@ -66,7 +66,7 @@ void CheckDiffieHellman(Battery &b);                              // (26)
 void CheckBinary(Battery &b);                                     // (27)
 void CheckIncr(Battery &b);                                       // (28)a
 void CheckDecr(Battery &b);                                       // (29)a
-void CheckArcFour(Battery &b);                                    // (30)a, (30)b
+void CheckArcFour(Battery &b);                                    // (30), failing as (30)a or (30)b
 
 // A one-time test: its log line, the library's self-test it runs and the start of its failure line.
 struct OneTimeTest {
@@ -108,6 +108,22 @@ class BatteryObserver {
 // One cycle: the checks of the table, with an event pumped before the first, before (14) and after
 // the last.
 void RunCycle(Battery &b, BatteryObserver *observer = nullptr);
+
+// The battery (RunTestBattery, testbench.h) in its three parts, so that the cycles can also run in
+// other processes (--jobs): the start with the duration's prompt, the one-time tests and the
+// Diffie-Hellman parameters; the cycles until the duration is over; the summary.
+struct BatteryClock {
+  float duration = 0;   // seconds, as the prompt's answer gave them
+  double last = 0;      // the clock's last reading
+  double elapsed = 0;   // seconds since the start, summed reading by reading
+};
+BatteryClock StartBattery(Battery &b, BatteryObserver *observer);
+// The constant registers 0, 1 and 2 (StartBattery loads them).
+void LoadConstants();
+// Returns the number of cycles run.
+int64_t RunCycles(Battery &b, BatteryClock &clock, BatteryObserver *observer);
+// The summary line, the global error line and the closing rule; the pointer back to the arrow.
+void EndBattery(int64_t tests_done, int64_t errors, int32_t global_error);
 
 }  // namespace tb
 

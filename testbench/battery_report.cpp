@@ -87,25 +87,56 @@ void BatteryReport::End(const Battery &b, const std::vector<int32_t> &registers,
   running_ = nullptr;
   c.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   errors_ = b.errors;
-  if (errors_ == errors_before_) {
+  const bool failed = errors_ != errors_before_;
+  if (failed && quiet_)
+    for (const std::string &line : lines_) print_(line);
+  std::vector<std::string> register_lines;
+  // Read only after a failure that is kept, so a run without one makes no call the battery does not make.
+  if (failed && static_cast<int>(c.failures.size()) < kKeptFailures)
+    for (int32_t r : registers) register_lines.push_back(RegisterLine(r, qx::GetReg(r)));
+  Record(c, cycle_ > 0 ? "cycle " + std::to_string(cycle_) + ":" : "", lines_, failed, register_lines, keep_output);
+  lines_.clear();
+}
+
+void BatteryReport::Record(Case &c, const std::string &heading, const std::vector<std::string> &lines, bool failed,
+                           const std::vector<std::string> &register_lines, bool keep_output) {
+  if (!failed) {
     // Bounded as the failures are, so a long run of a library that always warns stays small.
-    if (keep_output && !lines_.empty() && c.output_runs++ < kKeptFailures)
-      c.output.insert(c.output.end(), lines_.begin(), lines_.end());
-    lines_.clear();
+    if (keep_output && !lines.empty() && c.output_runs++ < kKeptFailures)
+      c.output.insert(c.output.end(), lines.begin(), lines.end());
     return;
   }
-  if (quiet_)
-    for (const std::string &line : lines_) print_(line);
   ++c.failed_runs;
   if (static_cast<int>(c.failures.size()) < kKeptFailures) {
     std::string text;
-    if (cycle_ > 0) text += "cycle " + std::to_string(cycle_) + ":\n";
-    for (const std::string &line : lines_) text += line + "\n";
-    // Read only after a failure, so a run without one makes no call the battery does not make.
-    for (int32_t r : registers) text += RegisterLine(r, qx::GetReg(r)) + "\n";
+    if (!heading.empty()) text += heading + "\n";
+    for (const std::string &line : lines) text += line + "\n";
+    for (const std::string &line : register_lines) text += line + "\n";
     c.failures.push_back(text);
   }
-  lines_.clear();
+}
+
+void BatteryReport::JobCheck(int job, int64_t cycle, size_t check, const std::vector<std::string> &lines,
+                             int64_t errors, const std::vector<std::string> &register_lines) {
+  Case &c = checks_.at(check);
+  job_errors_ += errors;
+  const std::string prefix = "job " + std::to_string(job) + ": ";
+  if (!quiet_ || errors > 0)
+    for (const std::string &line : lines) print_(prefix + line);
+  Record(c, "job " + std::to_string(job) + ", cycle " + std::to_string(cycle) + ":", lines, errors > 0, register_lines,
+         true);
+}
+
+void BatteryReport::AddJobSeconds(const std::vector<double> &seconds) {
+  for (size_t i = 0; i < seconds.size() && i < checks_.size(); ++i) checks_[i].seconds += seconds[i];
+}
+
+void BatteryReport::JobDied(int job, int64_t cycle, size_t check, const std::string &why) {
+  Case &c = checks_.at(check);
+  ++job_errors_;
+  const std::string line = "Error in " + c.name + ": " + why;
+  print_("job " + std::to_string(job) + ": " + line);
+  Record(c, "job " + std::to_string(job) + ", cycle " + std::to_string(cycle) + ":", {line}, true, {}, false);
 }
 
 void BatteryReport::OneTimeTestStarts(const OneTimeTest &test) {
@@ -139,7 +170,7 @@ std::string BatteryReport::JUnitXml() const {
                       "\" failures=\"" + std::to_string(failures) + "\" errors=\"0\" skipped=\"0\" time=\"" +
                       Seconds(seconds) + "\">\n";
     if (with_cycles)
-      xml += "    <properties>\n      <property name=\"cycles\" value=\"" + std::to_string(cycle_) +
+      xml += "    <properties>\n      <property name=\"cycles\" value=\"" + std::to_string(Cycles()) +
              "\"/>\n    </properties>\n";
     for (const Case &c : cases) {
       xml += "    <testcase classname=\"" + std::string(name) + "\" name=\"" + XmlText(c.name) + "\" time=\"" +
@@ -153,12 +184,12 @@ std::string BatteryReport::JUnitXml() const {
         // The message: the first failure line (after the cycle, or a one-time test's heading), and
         // in how many cycles the check failed.
         std::string first = c.failures.front();
-        if (first.rfind("cycle ", 0) == 0 || first.rfind(c.name + "\n", 0) == 0)
+        if (first.rfind("cycle ", 0) == 0 || first.rfind("job ", 0) == 0 || first.rfind(c.name + "\n", 0) == 0)
           first = first.substr(first.find('\n') + 1);
         std::string message = first.substr(0, first.find('\n'));
         if (with_cycles)
-          message += " (failed in " + std::to_string(c.failed_runs) + " of " + std::to_string(cycle_) +
-                     (cycle_ == 1 ? " cycle)" : " cycles)");
+          message += " (failed in " + std::to_string(c.failed_runs) + " of " + std::to_string(Cycles()) +
+                     (Cycles() == 1 ? " cycle)" : " cycles)");
         std::string text;
         for (const std::string &f : c.failures) text += f;
         if (c.failed_runs > static_cast<int64_t>(c.failures.size()))

@@ -23,9 +23,26 @@ class BatteryReport : public BatteryObserver {
   void Line(const std::string &line);
   // The battery has ended: with quiet, the lines after the last test (the summary) are shown.
   void Finish();
-  // Errors counted by the battery so far.
-  int64_t Errors() const { return errors_; }
-  int64_t Cycles() const { return cycle_; }
+  // Errors counted by the battery so far (the jobs' included).
+  int64_t Errors() const { return errors_ + job_errors_; }
+  // Cycles run: the battery's own, or with jobs the sum of every job's.
+  int64_t Cycles() const { return cycle_ + job_cycles_; }
+
+  // With --jobs the cycles run in other processes, and each of their checks arrives whole: its
+  // log lines, the errors it counted and, after a failure, its registers' lines (RegisterLine).
+  // Lines are shown as "job N: <line>", failures in the report headed "job N, cycle C:".
+  void JobCheck(int job, int64_t cycle, size_t check, const std::vector<std::string> &lines, int64_t errors,
+                const std::vector<std::string> &register_lines);
+  // A job that ended in a check (killed by a signal, say): one error of that check, with why.
+  void JobDied(int job, int64_t cycle, size_t check, const std::string &why);
+  // A job's cycles, added to the count when it ends.
+  void AddJobCycles(int64_t cycles) { job_cycles_ += cycles; }
+  // The jobs' seconds in each check, in the table's order.
+  void AddJobSeconds(const std::vector<double> &seconds);
+  // Errors counted by the jobs (JobCheck and JobDied).
+  int64_t JobErrors() const { return job_errors_; }
+  // Forgets the lines written since the last test ended (they belong to none).
+  void BetweenTests() { lines_.clear(); }
 
   // The report: one suite of the one-time tests, one of the checks. A check is one test case over
   // all cycles: it fails when it failed in any cycle, and its failure text gives, for each failing
@@ -53,6 +70,10 @@ class BatteryReport : public BatteryObserver {
   // Ends the running test: its time, and when it counted errors its lines, the registers it uses
   // and (with quiet) the lines shown; keep_output keeps the lines of a passing run.
   void End(const Battery &b, const std::vector<int32_t> &registers, bool keep_output);
+  // One run of a test case: counted as failed when it counted errors (its heading, lines and
+  // register lines kept), else its lines kept as output when keep_output.
+  void Record(Case &c, const std::string &heading, const std::vector<std::string> &lines, bool failed,
+              const std::vector<std::string> &register_lines, bool keep_output);
 
   std::function<void(const std::string &)> print_;
   bool quiet_;
@@ -60,6 +81,7 @@ class BatteryReport : public BatteryObserver {
   Case *running_ = nullptr;
   std::vector<std::string> lines_;  // of the running test, or since the last test ended
   int64_t errors_ = 0, errors_before_ = 0, cycle_ = 0;
+  int64_t job_errors_ = 0, job_cycles_ = 0;
   std::chrono::steady_clock::time_point started_;
 };
 

@@ -23,7 +23,11 @@ bool IsCount(const std::string &text) {
   return std::strtoll(text.c_str(), nullptr, 10) <= INT32_MAX;
 }
 
-// Minutes: decimal digits with an optional fraction ("0", "1.5", ".25"), at most 1e9.
+// A count of one or more.
+bool IsPositiveCount(const std::string &text) { return IsCount(text) && std::strtoll(text.c_str(), nullptr, 10) > 0; }
+
+// Minutes: decimal digits with an optional fraction ("0", "1.5", ".25"), at most nine digits
+// before the point.
 bool IsMinutes(const std::string &text) {
   size_t point = text.find('.');
   std::string whole = text.substr(0, point);
@@ -50,7 +54,8 @@ const char *ModeOption(Mode mode) {
 
 CommandLine ParseCommandLine(const std::vector<std::string> &args) {
   CommandLine line;
-  bool has_bits = false, has_multi = false, has_junit = false, has_quiet = false, has_no_pauses = false;
+  bool has_bits = false, has_multi = false, has_junit = false, has_quiet = false, has_no_pauses = false,
+       has_jobs = false;
   auto fail = [&line](const std::string &message) {
     if (line.error.empty()) line.error = message;
   };
@@ -81,7 +86,7 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
       return true;
     };
     bool takes_value = option == "--battery" || option == "--bbs" || option == "--rsa" || option == "--bits" ||
-                       option == "--multi" || option == "--junit";
+                       option == "--multi" || option == "--junit" || option == "--jobs";
     if (inline_value && !takes_value) {
       fail(option + " takes no value");
       break;
@@ -94,8 +99,12 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
       line.minutes = value;
     } else if (option == "--bbs" || option == "--rsa") {
       set_mode(option == "--bbs" ? Mode::Bbs : Mode::Rsa);
-      if (take_value("KBYTES") && !IsCount(value))
-        fail(option + " needs a whole number of kbytes, not \"" + value + "\"");
+      if (take_value("KBYTES")) {
+        if (!IsCount(value))
+          fail(option + " needs a whole number of kbytes, not \"" + value + "\"");
+        else if (!IsPositiveCount(value))
+          fail(option + " needs at least 1 kbyte, not \"" + value + "\"");
+      }
       line.kbytes = value;
     } else if (option == "--bits") {
       has_bits = true;
@@ -109,6 +118,14 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
       has_junit = true;
       if (take_value("FILE") && value.empty()) fail("--junit needs a file name");
       line.junit_file = value;
+    } else if (option == "--jobs") {
+      has_jobs = true;
+      if (take_value("N")) {
+        if (!IsCount(value))
+          fail("--jobs needs a whole number of processes (0 for one per core), not \"" + value + "\"");
+        else
+          line.jobs = static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
+      }
     } else if (option == "--quiet") {
       has_quiet = true;
       line.quiet = true;
@@ -131,36 +148,47 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
   if (has_junit && !battery) fail("--junit belongs to --battery");
   if (has_quiet && !battery) fail("--quiet belongs to --battery");
   if (has_no_pauses && !battery) fail("--no-pauses belongs to --battery");
+  if (has_jobs && !battery) fail("--jobs belongs to --battery");
   return line;
 }
 
-std::string UsageText() {
-  return "Usage: testbench\n"
-         "       testbench --battery MINUTES [--junit FILE] [--quiet] [--no-pauses]\n"
-         "       testbench --bbs KBYTES [--bits N] [--multi y|n]\n"
-         "       testbench --rsa KBYTES [--bits N]\n"
-         "       testbench --help | --version\n"
-         "\n"
-         "Without arguments the testbench opens its window. The other forms need no display;\n"
-         "they run the window's battery or file generator and print each log line as it is written.\n"
-         "\n"
-         "  --battery MINUTES  the battery of tests: the one-time tests, then cycles of checks for\n"
-         "                     MINUTES minutes (fractions allowed; 0 gives one cycle)\n"
-         "  --junit FILE       also write a JUnit XML report: one test case per one-time test and per\n"
-         "                     check of the cycle, a failure with its log lines and registers\n"
-         "  --quiet            print only the lines of the tests that count errors, and the summary\n"
-         "  --no-pauses        skip the pauses of 2 or 10 seconds after each failure (kept by\n"
-         "                     default, as in the window)\n"
-         "  --bbs KBYTES       write BBS.txt into the current directory: KBYTES chunks of 1000\n"
-         "                     random bytes from the Blum-Blum-Shub generator\n"
-         "  --rsa KBYTES       the same from the RSA generator, into RSA.txt\n"
-         "  --bits N           the generator's modulus bit length (default 128)\n"
-         "  --multi y|n        Blum-Blum-Shub: several bits per step (default y)\n"
-         "  --version          the testbench's version and the loaded library's\n"
-         "\n"
-         "Exit status: 0 when no error is counted (the file was written), 1 when errors are\n"
-         "counted (the file was not written), 2 for a usage error or a library that cannot be\n"
-         "loaded. The library is libquorix.so.1, looked up on LD_LIBRARY_PATH first.\n";
+std::string UsageText(const std::string &program, bool window) {
+  std::string text = "Usage: " + program + (window ? "\n       " + program : std::string()) +
+                     " --battery MINUTES [--junit FILE] [--quiet] [--no-pauses] [--jobs N]\n"
+                     "       " + program + " --bbs KBYTES [--bits N] [--multi y|n]\n"
+                     "       " + program + " --rsa KBYTES [--bits N]\n"
+                     "       " + program + " --help | --version\n"
+                     "\n";
+  if (window)
+    text += "Without arguments the testbench opens its window. The other forms need no display;\n"
+            "they run the window's battery or file generator and print each log line as it is written.\n";
+  else
+    text += "The testbench's battery and file generators with no window and no display: the same\n"
+            "log lines as the testbench's window, each printed as it is written.\n";
+  text += "\n"
+          "  --battery MINUTES  the battery of tests: the one-time tests, then cycles of checks for\n"
+          "                     MINUTES minutes (fractions allowed; 0 gives one cycle)\n"
+          "  --junit FILE       also write a JUnit XML report: one test case per one-time test and per\n"
+          "                     check of the cycle, a failure with its log lines and registers\n"
+          "  --quiet            print only the lines of the tests that count errors, and the summary\n"
+          "  --no-pauses        skip the pauses of 2 or 10 seconds after each failure (kept by\n"
+          "                     default, as in the window)\n"
+          "  --jobs N           run the cycles in N processes at once (default 1; 0 for one per\n"
+          "                     core); the one-time tests run once, and every job's lines show\n"
+          "                     as \"job N: ...\"\n"
+          "  --bbs KBYTES       write BBS.txt into the current directory: KBYTES chunks (1 or more)\n"
+          "                     of 1000 random bytes from the Blum-Blum-Shub generator\n"
+          "  --rsa KBYTES       the same from the RSA generator, into RSA.txt\n"
+          "  --bits N           the generator's modulus bit length (default 128)\n"
+          "  --multi y|n        Blum-Blum-Shub: several bits per step (default y)\n"
+          "  --version          the program's version and the loaded library's\n"
+          "\n"
+          "On a terminal a line on standard error shows the progress of a run (not with --quiet).\n"
+          "Exit status: 0 when no error is counted (the file was written), 1 when errors are\n"
+          "counted (the file was not written), 2 for a usage error, a JUnit report that cannot be\n"
+          "written or a library that cannot be loaded. The library is libquorix.so.1, looked up on\n"
+          "LD_LIBRARY_PATH first.\n";
+  return text;
 }
 
 }  // namespace tb

@@ -1,5 +1,6 @@
 // command_line.h  The testbench's command line: without arguments the window; with them one of the
-// modes that run without a display (the battery, the two random-data files, help, version).
+// modes that run without a display (the battery, the two random-data files, help, version). The
+// battery program reads the same line, without the window.
 #ifndef QX_TESTBENCH_COMMAND_LINE_H
 #define QX_TESTBENCH_COMMAND_LINE_H
 
@@ -21,14 +22,16 @@ struct CommandLine {
   std::string junit_file;  // --junit FILE
   bool quiet = false;      // --quiet
   bool pauses = true;      // --no-pauses skips the pauses after a failure
+  int jobs = 1;            // --jobs N: processes running the cycles; 0 for one per usable core
   std::string error;       // a usage error: the message; empty when the line is good
 };
 
 // Reads the arguments after the program's name.
 CommandLine ParseCommandLine(const std::vector<std::string> &args);
 
-// The text of --help.
-std::string UsageText();
+// The text of --help for the program started as `program`; window: whether it has a window (the
+// testbench) or only the modes without one (the battery).
+std::string UsageText(const std::string &program, bool window);
 
 }  // namespace tb
 

@@ -10,19 +10,24 @@
 
 #include "command_line.h"
 #include "platform.h"
+#include "testbench.h"
 
 namespace tb {
 
 class HeadlessPlatform : public qx::Platform {
  public:
-  // answers: the input box's answer for each prompt; a prompt not among them is answered with its
-  // default, as OK pressed at once. pauses: whether Pause waits. log_line: gets every line
-  // appended to the log pane, without its line break.
-  HeadlessPlatform(std::map<std::string, std::string> answers, bool pauses,
-                   std::function<void(const std::string &)> log_line);
+  // answers: the answer to each question the run may ask (an empty one takes the box's default,
+  // as OK pressed at once); a question not among them, or a box that names none, is an error
+  // (std::logic_error), never a silent default. pauses: whether Pause waits. log_line: gets every
+  // line appended to the log pane, without its line break. program: the name that starts a
+  // message box's lines on standard error.
+  HeadlessPlatform(std::map<Question, std::string> answers, bool pauses,
+                   std::function<void(const std::string &)> log_line, std::string program = "testbench");
 
   std::string AskText(const std::string &prompt, const std::string &title, const std::string &default_text,
                       bool masked) override;
+  std::string AskAbout(int question, const std::string &prompt, const std::string &title,
+                       const std::string &default_text) override;
   // A message box has no one to read it: its text goes to standard error.
   void ShowMessage(const std::string &text, const std::string &title) override;
   void PumpOneEvent() override {}
@@ -41,17 +46,21 @@ class HeadlessPlatform : public qx::Platform {
   std::string GetSelectedListItem(int) override { return ""; }
 
  private:
-  std::map<std::string, std::string> answers_;
+  std::map<Question, std::string> answers_;
   bool pauses_;
   std::function<void(const std::string &)> log_line_;
+  std::string program_;
   std::map<int, std::string> texts_;
 };
 
+// CR LF as a newline, for text printed to a terminal or a log file.
+std::string WithNewlines(const std::string &text);
+
 // Runs the command line's battery or file mode on a headless platform made current for the run,
-// printing to standard output (and warnings to standard error). Returns the exit code: 0 when
-// the battery counted no error or the file was written, 1 otherwise, 2 when the JUnit report
-// cannot be written.
-int RunHeadless(const CommandLine &line);
+// printing to standard output (and warnings to standard error, their lines started by program).
+// Returns the exit code: 0 when the battery counted no error or the file was written, 1
+// otherwise, 2 when the JUnit report cannot be written.
+int RunHeadless(const CommandLine &line, const std::string &program);
 
 }  // namespace tb
 

@@ -6,16 +6,19 @@
 
 #if defined(_WIN32)
 
+#include "program.h"
+#include "quorix.h"
+
 namespace tb {
 bool BindLibrary(std::string &) { return true; }
-std::string LibraryPath() { return "QUORIX.dll"; }
+std::string LibraryPath() { return qx::LibraryFileOf(reinterpret_cast<const void *>(&QX_VERSION)); }
 }  // namespace tb
 
 #else
 
 #include <dlfcn.h>
-#include <link.h>
 
+#include "program.h"
 #include "quorix.h"
 #include "quorix_functions.h"
 
@@ -89,11 +92,7 @@ bool BindLibrary(std::string &error) {
   return ok;
 }
 
-std::string LibraryPath() {
-  link_map *map = nullptr;
-  if (!g_library || dlinfo(g_library, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) return "";
-  return map->l_name;
-}
+std::string LibraryPath() { return qx::LibraryFileOf(reinterpret_cast<const void *>(g_qx_VERSION)); }
 
 }  // namespace tb
 

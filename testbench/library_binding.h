@@ -13,7 +13,8 @@ namespace tb {
 // load time, and this does nothing.
 bool BindLibrary(std::string &error);
 
-// The file the library was loaded from, as the loader names it (empty when unknown).
+// The file the library was loaded from, as the loader names it (empty when unknown): the file
+// that holds its QX_VERSION, found as the workbench finds it (qx::LibraryFileOf).
 std::string LibraryPath();
 
 }  // namespace tb

@@ -56,9 +56,11 @@ void FinishRun(bool ok, const char *name) {
 // Deletes the old file and writes count chunks made by generate (which leaves each chunk in
 // register chunk_register, taking the chunk length by reference). A chunk that cannot be written
 // whole (a full disk) is cut off again, so the file ends with whole chunks, as a killed run leaves it.
+// An observer sees the bytes on disk after each chunk.
 template <typename Generate>
-bool WriteChunks(const char *name, int32_t count, int32_t chunk_register, Generate generate) {
+bool WriteChunks(const char *name, int32_t count, int32_t chunk_register, FileObserver *observer, Generate generate) {
   if (!DeleteOldFile(name)) return false;
+  const uint64_t total = count > 0 ? static_cast<uint64_t>(count) * kChunkLength : 0;
   int32_t chunk_length = kChunkLength;
   std::uintmax_t whole = 0;  // bytes of the chunks written so far
   for (int32_t i = 1; i <= count; ++i) {
@@ -71,17 +73,18 @@ bool WriteChunks(const char *name, int32_t count, int32_t chunk_register, Genera
       return false;
     }
     whole += chunk.size();
+    if (observer) observer->BytesWritten(whole, total);
   }
   return true;
 }
 
 }  // namespace
 
-void GenerateBbsFile() {
-  int32_t bits = qx::TextToInt32(qx::AskText("Enter bitlength of BBS modulus:", kTitle, "128"));
-  int32_t multibit = qx::AskText("Multiple bits per calculation? (y/n):", kTitle, "y") == "y" ? 1 : 0;
+void GenerateBbsFile(FileObserver *observer) {
+  int32_t bits = qx::TextToInt32(Ask(Question::BbsBits, "Enter bitlength of BBS modulus:", kTitle, "128"));
+  int32_t multibit = Ask(Question::BbsMultipleBits, "Multiple bits per calculation? (y/n):", kTitle, "y") == "y" ? 1 : 0;
   AppendLogLine("BBS modulus bitlenght: " + qx::NumberToText(bits));
-  int32_t count = qx::TextToInt32(qx::AskText("How many kbytes to generate:", kTitle, "10000"));
+  int32_t count = qx::TextToInt32(Ask(Question::Kbytes, "How many kbytes to generate:", kTitle, "10000"));
   AppendLogLine("Generating file with random data, BBS algorithm:");
   AppendLogLine(PathLine("BBS.txt"));
   // A refused set-up leaves no generator: every chunk would come back empty.
@@ -90,16 +93,16 @@ void GenerateBbsFile() {
     AppendLogLine(std::string(27, '-'));
     return;
   }
-  bool ok = WriteChunks("BBS.txt", count, kBbsChunk, [&](int32_t &chunk_length) {
+  bool ok = WriteChunks("BBS.txt", count, kBbsChunk, observer, [&](int32_t &chunk_length) {
     qx::Call(QX_GENERATEBBSRANDOMBITS, chunk_length, multibit, kBbsState, kBbsModulus, kBbsChunk, kBbsState);
   });
   FinishRun(ok, "BBS.txt");
 }
 
-void GenerateRsaFile() {
-  int32_t bits = qx::TextToInt32(qx::AskText("Enter bitlength of RSA modulus:", kTitle, "128"));
+void GenerateRsaFile(FileObserver *observer) {
+  int32_t bits = qx::TextToInt32(Ask(Question::RsaBits, "Enter bitlength of RSA modulus:", kTitle, "128"));
   AppendLogLine("RSA modulus bitlenght: " + qx::NumberToText(bits));
-  int32_t count = qx::TextToInt32(qx::AskText("How many kbytes to generate:", kTitle, "10000"));
+  int32_t count = qx::TextToInt32(Ask(Question::Kbytes, "How many kbytes to generate:", kTitle, "10000"));
   AppendLogLine("Generating file with random data, RSA algorithm:");
   AppendLogLine(PathLine("RSA.txt"));
   // bits: as the library left it. A refused key leaves no modulus to draw a seed below.
@@ -121,7 +124,7 @@ void GenerateRsaFile() {
     AppendLogLine(std::string(27, '-'));
     return;
   }
-  bool ok = WriteChunks("RSA.txt", count, kRsaChunk, [&](int32_t &chunk_length) {
+  bool ok = WriteChunks("RSA.txt", count, kRsaChunk, observer, [&](int32_t &chunk_length) {
     qx::Call(QX_GENERATERSARANDOMBITS, chunk_length, kRsaSeed, kRsaE, kRsaN, kRsaChunk, kRsaSeed);
   });
   FinishRun(ok, "RSA.txt");

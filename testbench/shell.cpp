@@ -61,32 +61,39 @@ void TestbenchCallback(uint32_t message, uint32_t param) {
   }
 }
 
+std::string Ask(Question question, const std::string &prompt, const std::string &title, const std::string &default_text) {
+  return qx::Ask(static_cast<int>(question), prompt, title, default_text);
+}
+
+std::string OlderVersionWarning(int32_t version) {
+  if (version >= kMinimumLibraryVersion) return "";
+  return "Loaded QUORIX.dll is an older version!\r\nIt must be atleast version V" +
+         qx::VersionText(kMinimumLibraryVersion);
+}
+
 void WriteBanner() {
   AppendLogLine("Testprogram for QUORIX.dll");
   AppendLogLine("Large Operand Arithmetic and Ciphers library");
   AppendLogLine(std::string(40, '-'));
   int32_t version = QX_VERSION();
-  AppendLogLine("Version of loaded QUORIX.dll: " + VersionText(version));
-  if (version < kMinimumLibraryVersion) {
-    qx::ShowMessage("Loaded QUORIX.dll is an older version!\r\nIt must be atleast version V" +
-                        VersionText(kMinimumLibraryVersion),
-                    kTestbenchTitle);
-  }
+  AppendLogLine("Version of loaded QUORIX.dll: " + qx::VersionText(version));
+  std::string warning = OlderVersionWarning(version);
+  if (!warning.empty()) qx::ShowMessage(warning, kTestbenchTitle);
 }
 
-void BuildTestbenchDialog() {
+void StartUp() {
   qx::Platform &platform = qx::CurrentPlatform();
+  platform.SetDefaultCaption(kTestbenchTitle);
+  qx::SeedRandom(qx::ClockSeconds());
   platform.CreateMainDialog(TestbenchDialogLayout());
   WriteBanner();
-  // Every command goes through the platform's DeliverCommand, which drops a command that arrives
-  // while another one runs.
-  platform.RunMainDialog(TestbenchCallback);
 }
 
 int TestbenchMain() {
-  qx::CurrentPlatform().SetDefaultCaption(kTestbenchTitle);
-  qx::SeedRandom(qx::ClockSeconds());
-  BuildTestbenchDialog();
+  StartUp();
+  // Every command goes through the platform's DeliverCommand, which drops a command that arrives
+  // while another one runs.
+  qx::CurrentPlatform().RunMainDialog(TestbenchCallback);
   return 0;
 }
 

@@ -30,32 +30,46 @@ enum TestbenchControl : int {
   kLogPane = 1007,
 };
 
-// The program's entry: seeds the pseudo-random generator, runs the main dialog, returns 0.
+// What the testbench's input boxes ask, named for the platform that answers by meaning.
+enum class Question : int { BatteryMinutes = 1, BbsBits, BbsMultipleBits, RsaBits, Kbytes };
+// The input box for one of them (qx::Ask).
+std::string Ask(Question question, const std::string &prompt, const std::string &title, const std::string &default_text);
+
+// The program's entry in the window: starts up (StartUp), runs the main dialog until it is
+// closed, returns 0.
 int TestbenchMain();
-// Creates the main dialog, writes the banner, checks the library version and runs the dialog
-// until it is closed.
-void BuildTestbenchDialog();
+// The start-up of the window and of the headless modes alike: the default caption, the seed of the
+// pseudo-random generator, the main dialog created (hidden; the headless platform has none) and
+// the banner written.
+void StartUp();
 // The log's first lines: the banner and the loaded library's version, with the warning (a message
 // box) when the library is older than the testbench expects.
 void WriteBanner();
+// The warning for a library older than the testbench expects (empty for any other version).
+std::string OlderVersionWarning(int32_t version);
 // The main dialog as data: title, geometry and the control table.
 qx::DialogLayout TestbenchDialogLayout();
 // The main dialog's command handler: routes the three buttons.
 void TestbenchCallback(uint32_t message, uint32_t param);
 // Appends one line to the log pane (after a line break) and shows the end of the log.
 void AppendLogLine(const std::string &line);
-// The version line's text of a library version (foundation's).
-using qx::VersionText;
 
 class BatteryObserver;
 // The test battery: asks for the minutes, runs the one-time tests and cycles of checks, and logs
 // the summary; an observer (battery.h) sees each test as it runs.
 void RunTestBattery(BatteryObserver *observer = nullptr);
 
+// What a file run reports as it writes: the bytes on disk so far of the total it was asked for.
+class FileObserver {
+ public:
+  virtual ~FileObserver() = default;
+  virtual void BytesWritten(uint64_t written, uint64_t total) = 0;
+};
+
 // Files of random bytes from the library's Blum-Blum-Shub and RSA generators, in the current
 // directory ("BBS.txt", "RSA.txt").
-void GenerateBbsFile();
-void GenerateRsaFile();
+void GenerateBbsFile(FileObserver *observer = nullptr);
+void GenerateRsaFile(FileObserver *observer = nullptr);
 
 }  // namespace tb
 

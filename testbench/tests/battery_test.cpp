@@ -88,4 +88,68 @@ TEST_F(Battery, ASecondRunCountsOnlyItsOwnTestsAndTheLogKeepsBoth) {
   EXPECT_EQ(LogFrom("Tests started..."), twice);
 }
 
+// The battery as it is: its tests in order, written out once here, so that a test or check lost,
+// doubled or moved in the tables fails, with the summary line of one cycle.
+TEST_F(Battery, RunsExactlyTheseTestsInThisOrder) {
+  const std::vector<std::string> one_time = {
+      "Checking AES testvectors",     "Checking ArcFour testvectors", "Checking SHA-1 testvectors",
+      "Checking SHA-256 testvectors", "Checking MD5 testvectors",
+  };
+  const std::vector<std::string> checks = {
+      "(1)a qx_Add, qx_Sub",
+      "(1)b qx_Add, qx_MulBy2",
+      "(2)a qx_Mul, qx_Div",
+      "(2)b qx_Div, qx_DivBy2",
+      "(3) qx_Mul, qx_MulBy2",
+      "(4) qx_Div, qx_DivBy2",
+      "(5) qx_Huge2Dec, qx_Dec2Huge",
+      "(6) qx_Pow",
+      "(7) qx_PowMod",
+      "(8) qx_IsLess",
+      "(9) qx_IsZero",
+      "(10) qx_IsOdd",
+      "(11) qx_IsEqual",
+      "(12) qx_GCD",
+      "(13) qx_ModInv",
+      "(14) qx_GeneratePrimes, qx_GCD",
+      "(15) qx_IsPrime_Div, qx_IsPrime_F, qx_IsPrime_RB",
+      "(16) qx_IsPrime_Div, qx_IsPrime_F, qx_IsPrime_RB on an even number",
+      "(17) qx_IsPrime_Slow",
+      "(18) qx_IsPrime_Slow on an even number",
+      "(19) qx_Encrypt_RSA, qx_Decrypt_RSA",
+      "(21) qx_Encrypt_AES_CBC, qx_Decrypt_AES_CBC, 128 bit key",
+      "(21) qx_Encrypt_AES_CBC, qx_Decrypt_AES_CBC, 192 bit key",
+      "(21) qx_Encrypt_AES_CBC, qx_Decrypt_AES_CBC, 256 bit key",
+      "(21) qx_Encrypt_AES_ECB, qx_Decrypt_AES_ECB, 128 bit key",
+      "(21) qx_Encrypt_AES_ECB, qx_Decrypt_AES_ECB, 192 bit key",
+      "(21) qx_Encrypt_AES_ECB, qx_Decrypt_AES_ECB, 256 bit key",
+      "(23) qx_Encrypt_AES_1Block, qx_Decrypt_AES_1Block, 128 bit key",
+      "(23) qx_Encrypt_AES_1Block, qx_Decrypt_AES_1Block, 192 bit key",
+      "(23) qx_Encrypt_AES_1Block, qx_Decrypt_AES_1Block, 256 bit key",
+      "(24) qx_Huge2Hex, qx_Hex2Huge",
+      "(25) qx_Huge2Base64, qx_Base642Huge",
+      "(26) Diffie-Hellman",
+      "(27) qx_Huge2Bin, qx_Bin2Huge",
+      "(28)a qx_Incr",
+      "(29)a qx_Decr",
+      "(30) qx_Encrypt_Arc4, qx_Decrypt_Arc4",
+  };
+  ASSERT_EQ(one_time.size(), 5u);
+  ASSERT_EQ(checks.size(), 37u);
+
+  // What one cycle runs, as an observer sees it.
+  struct Seen : tb::BatteryObserver {
+    std::vector<std::string> one_time, checks;
+    void OneTimeTestStarts(const tb::OneTimeTest &t) override { one_time.push_back(t.checking); }
+    void CheckStarts(const tb::CheckRow &c) override { checks.push_back(std::string(c.label) + " " + c.name); }
+  } seen;
+  P().CreateMainDialog(tb::TestbenchDialogLayout());
+  P().Answer("0");
+  tb::RunTestBattery(&seen);
+  EXPECT_EQ(seen.one_time, one_time);
+  EXPECT_EQ(seen.checks, checks);
+  EXPECT_EQ(CountLines(" 42 tests done,  0 errors"), 1);
+  EXPECT_EQ(tbtest::SummaryLine(1), " 42 tests done,  0 errors");
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // test wrote, and text that XML readers take.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "battery_report.h"
 #include "command_line.h"
 #include "harness.h"
+#include "headless.h"
 
 namespace {
 
@@ -27,7 +29,9 @@ TEST(CommandLine, KeepsTheValuesAsTypedAndLeavesTheRestToTheWindowsDefaults) {
       {{"--junit=r.xml", "--battery", ".5"}, tb::Mode::Battery, ".5", "", "", "", "r.xml", false, true},
       {{"--bbs", "10"}, tb::Mode::Bbs, "", "10", "", "", "", false, true},
       {{"--bits", "256", "--bbs", "1", "--multi=n"}, tb::Mode::Bbs, "", "1", "256", "n", "", false, true},
-      {{"--rsa", "0", "--bits", "512"}, tb::Mode::Rsa, "", "0", "512", "", "", false, true},
+      {{"--rsa", "1", "--bits", "512"}, tb::Mode::Rsa, "", "1", "512", "", "", false, true},
+      // The minutes' limit: nine digits before the point.
+      {{"--battery", "999999999.5"}, tb::Mode::Battery, "999999999.5", "", "", "", "", false, true},
       {{"--help"}, tb::Mode::Help, "", "", "", "", "", false, true},
       {{"--version"}, tb::Mode::Version, "", "", "", "", "", false, true},
   };
@@ -46,11 +50,21 @@ TEST(CommandLine, KeepsTheValuesAsTypedAndLeavesTheRestToTheWindowsDefaults) {
   }
 }
 
+TEST(CommandLine, JobsBelongToTheBatteryAndDefaultToOne) {
+  EXPECT_EQ(tb::ParseCommandLine({"--battery", "1"}).jobs, 1);
+  EXPECT_EQ(tb::ParseCommandLine({"--battery", "1", "--jobs", "0"}).jobs, 0);
+  EXPECT_EQ(tb::ParseCommandLine({"--jobs=12", "--battery", "1"}).jobs, 12);
+  EXPECT_EQ(tb::ParseCommandLine({"--bbs", "1", "--jobs", "2"}).error, "--jobs belongs to --battery");
+  EXPECT_EQ(tb::ParseCommandLine({"--bbs", "0"}).error, "--bbs needs at least 1 kbyte, not \"0\"");
+}
+
 TEST(CommandLine, RefusesWhatIsNoNumberOrDoesNotBelong) {
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
            {"--battery", "1e3"}, {"--battery", "."}, {"--battery", "1.2.3"}, {"--battery", "1234567890"},
            {"--bbs", "2147483648"}, {"--bbs", "-1"}, {"--bits", "128"}, {"--rsa", "1", "--rsa", "2"},
-           {"--version", "--help"}, {"--battery", "0", "--junit", ""}, {"battery"}, {"--multi", "y"}}) {
+           {"--version", "--help"}, {"--battery", "0", "--junit", ""}, {"battery"}, {"--multi", "y"},
+           {"--battery", "1000000000"}, {"--battery", "0999999999"}, {"--bbs", "0"}, {"--rsa", "0"},
+           {"--rsa", "-3"}, {"--jobs", "2"}, {"--battery", "1", "--jobs", "-1"}, {"--battery", "1", "--jobs", "x"}}) {
     SCOPED_TRACE(::testing::PrintToString(args));
     EXPECT_NE(tb::ParseCommandLine(args).error, "");
   }
@@ -73,27 +87,36 @@ TEST_F(Report, SeesEveryTestOfEveryCycleAndPrintsTheLogAsItGrows) {
   tb::BatteryReport report([&printed](const std::string &line) { printed.push_back(line); }, false);
   struct Recorder : tb::BatteryObserver {
     tb::BatteryReport *report;
+    const std::vector<std::string> *printed;
     std::vector<const void *> seen;
+    std::vector<size_t> printed_at_start;  // lines printed when each test started
     void OneTimeTestStarts(const tb::OneTimeTest &t) override {
       seen.push_back(&t);
+      printed_at_start.push_back(printed->size());
       report->OneTimeTestStarts(t);
     }
     void OneTimeTestEnds(const tb::OneTimeTest &t, const tb::Battery &b) override { report->OneTimeTestEnds(t, b); }
     void CycleStarts(int64_t cycle) override { report->CycleStarts(cycle); }
     void CheckStarts(const tb::CheckRow &c) override {
       seen.push_back(&c);
+      printed_at_start.push_back(printed->size());
       report->CheckStarts(c);
     }
     void CheckEnds(const tb::CheckRow &c, const tb::Battery &b) override { report->CheckEnds(c, b); }
   } recorder;
   recorder.report = &report;
-  // Two cycles: the clock moves a second a reading, and the battery lasts 1.5 s.
-  double now = 1000;
-  P().SetClockFunction([&now] { return now += 1.0; });
-  P().Answer("0.025");
+  recorder.printed = &printed;
+  // The headless platform hands each line to the report as it is written. Two cycles: the clock
+  // moves a second a reading, and the battery lasts 1.5 s.
+  struct SteppedClock : tb::HeadlessPlatform {
+    using tb::HeadlessPlatform::HeadlessPlatform;
+    double now = 1000;
+    double ClockSeconds() override { return now += 1.0; }
+  } platform({{tb::Question::BatteryMinutes, "0.025"}}, false, [&report](const std::string &line) { report.Line(line); });
+  qx::SetCurrentPlatform(&platform);
   tb::RunTestBattery(&recorder);
-  for (const std::string &line : Log()) report.Line(line);
   report.Finish();
+  qx::SetCurrentPlatform(nullptr);
 
   std::vector<const void *> expected;
   for (const tb::OneTimeTest &t : tb::OneTimeTests()) expected.push_back(&t);
@@ -102,7 +125,13 @@ TEST_F(Report, SeesEveryTestOfEveryCycleAndPrintsTheLogAsItGrows) {
   EXPECT_EQ(recorder.seen, expected);
   EXPECT_EQ(report.Cycles(), 2);
   EXPECT_EQ(report.Errors(), 0);
-  EXPECT_EQ(printed, Log());
+  EXPECT_EQ(printed, tbtest::BatteryLines(tbtest::SummaryLine(2), " 0"));
+  // As it grows: each one-time test's heading is printed while it runs, so the n-th test starts
+  // after the two headings and n - 1 test lines; the checks start after the cycle's heading.
+  ASSERT_EQ(recorder.printed_at_start.size(), expected.size());
+  for (size_t i = 0; i < tb::OneTimeTests().size(); ++i) EXPECT_EQ(recorder.printed_at_start[i], 2 + i) << i;
+  EXPECT_EQ(recorder.printed_at_start[tb::OneTimeTests().size()], 10u);
+  EXPECT_EQ(recorder.printed_at_start.back(), 10u);
 
   const std::string xml = report.JUnitXml();
   size_t cases = 0;
@@ -110,6 +139,19 @@ TEST_F(Report, SeesEveryTestOfEveryCycleAndPrintsTheLogAsItGrows) {
   EXPECT_EQ(cases, tb::OneTimeTests().size() + tb::CycleChecks().size());
   EXPECT_EQ(xml.find("<failure"), std::string::npos);
   EXPECT_NE(xml.find("<property name=\"cycles\" value=\"2\"/>"), std::string::npos);
+}
+
+TEST(HeadlessPlatform, AnswersByTheQuestionAndRefusesAQuestionItHasNoAnswerFor) {
+  tb::HeadlessPlatform platform({{tb::Question::Kbytes, "7"}, {tb::Question::BbsBits, ""}}, false,
+                                [](const std::string &) {});
+  // The answer belongs to the question, whatever the prompt's words.
+  EXPECT_EQ(platform.AskAbout(static_cast<int>(tb::Question::Kbytes), "Any other words:", "", "10000"), "7");
+  // An empty answer is OK pressed at once: the default.
+  EXPECT_EQ(platform.AskAbout(static_cast<int>(tb::Question::BbsBits), "Enter bitlength of BBS modulus:", "", "128"),
+            "128");
+  EXPECT_THROW(platform.AskAbout(static_cast<int>(tb::Question::RsaBits), "Enter bitlength of RSA modulus:", "", "128"),
+               std::logic_error);
+  EXPECT_THROW(platform.AskText("How many kbytes to generate:", "", "10000", false), std::logic_error);
 }
 
 }  // namespace

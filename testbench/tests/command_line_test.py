@@ -1,21 +1,30 @@
 #!/usr/bin/env python3
-"""The testbench program's command-line modes, run as a user or a CI job runs them: no display,
-the library found on the library path. Compares the headless battery with the window's (run through
-qxscript), reads the JUnit report with xml.etree, and runs against the fault-injecting stand-in
-installed as libquorix.so.1 in a folder of its own.
+"""The command-line modes of the testbench program or of the battery program (the same code), run
+as a user or a CI job runs them: no display, the library found on the library path. Compares the
+headless battery with the window's (run through qxscript), reads the JUnit report with xml.etree,
+runs against the fault-injecting stand-in installed as libquorix.so.1 in a folder of its own and
+against an incomplete one, kills a job of --jobs, and reads the progress line through a
+pseudo-terminal.
 
-usage: command_line_test.py TESTBENCH QXSCRIPT BATTERY_SCRIPT STAND_IN_FOLDER WORKBENCH
+usage: command_line_test.py PROGRAM QXSCRIPT BATTERY_SCRIPT STAND_IN_FOLDER INCOMPLETE_FOLDER WORKBENCH|-
 """
 import os
+import pty
 import re
+import select
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import xml.etree.ElementTree as ET
 
-TESTBENCH, QXSCRIPT, BATTERY_SCRIPT, STAND_IN, WORKBENCH = sys.argv[1:6]
-del sys.argv[1:6]
+TESTBENCH, QXSCRIPT, BATTERY_SCRIPT, STAND_IN, INCOMPLETE, WORKBENCH = sys.argv[1:7]
+del sys.argv[1:7]
+# The name the program was started by, as its messages give it; whether it has a window.
+NAME = os.path.basename(TESTBENCH)
+WINDOW = NAME == "testbench"
 
 
 def run(args, env_extra=None, cwd=None, timeout=300, program=None):
@@ -74,31 +83,67 @@ STAND_IN_ENV = {"LD_LIBRARY_PATH": STAND_IN}
 
 
 class Arguments(unittest.TestCase):
-    def test_usage_errors_exit_2_with_a_message_and_run_nothing(self):
-        cases = [
-            (["--bogus"], "unknown argument"),
-            (["--battery"], "--battery needs MINUTES"),
-            (["--battery", "abc"], "number of minutes"),
-            (["--battery", "-1"], "number of minutes"),
-            (["--battery", "1", "--bbs", "1"], "cannot be combined"),
-            (["--bbs", "1.5"], "whole number of kbytes"),
-            (["--rsa", "10", "--multi", "y"], "--multi belongs to --bbs"),
-            (["--bbs", "10", "--multi", "yes"], "y or n"),
-            (["--bbs", "10", "--bits", "x"], "whole number of bits"),
-            (["--bbs", "99999999999"], "whole number of kbytes"),
-            (["--junit", "r.xml"], "--junit belongs to --battery"),
-            (["--bbs", "1", "--quiet"], "--quiet belongs to --battery"),
-            (["--battery", "0", "--bits", "128"], "--bits belongs to"),
-            (["--help=yes"], "takes no value"),
-        ]
+    def test_each_error_exits_2_with_its_message_and_runs_nothing(self):
         with tempfile.TemporaryDirectory() as tmp:
-            for args, message in cases:
+            unwritable = os.path.join(tmp, "no-such-folder", "r.xml")
+            cases = [
+                (["--bogus"], None, 'unknown argument "--bogus"'),
+                (["--battery"], None, "--battery needs MINUTES"),
+                (["--battery", "abc"], None, "number of minutes"),
+                (["--battery", "-1"], None, "number of minutes"),
+                (["--battery", "1000000000"], None, "number of minutes"),
+                (["--battery", "1", "--bbs", "1"], None, "cannot be combined"),
+                (["--bbs", "1.5"], None, "whole number of kbytes"),
+                (["--bbs", "0"], None, '--bbs needs at least 1 kbyte, not "0"'),
+                (["--rsa", "0"], None, '--rsa needs at least 1 kbyte, not "0"'),
+                (["--rsa", "-2"], None, '--rsa needs a whole number of kbytes, not "-2"'),
+                (["--rsa", "10", "--multi", "y"], None, "--multi belongs to --bbs"),
+                (["--bbs", "10", "--multi", "yes"], None, "y or n"),
+                (["--bbs", "10", "--bits", "x"], None, "whole number of bits"),
+                (["--bbs", "99999999999"], None, "whole number of kbytes"),
+                (["--junit", "r.xml"], None, "--junit belongs to --battery"),
+                (["--bbs", "1", "--quiet"], None, "--quiet belongs to --battery"),
+                (["--bbs", "1", "--jobs", "2"], None, "--jobs belongs to --battery"),
+                (["--battery", "0", "--jobs", "x"], None, "--jobs needs a whole number"),
+                (["--battery", "0", "--bits", "128"], None, "--bits belongs to"),
+                (["--help=yes"], None, "takes no value"),
+                (["--battery", "0", "--junit", unwritable], None,
+                 "cannot write the JUnit report %s: No such file or directory" % unwritable),
+                (["--battery", "0"], {"LD_LIBRARY_PATH": INCOMPLETE}, "libquorix.so.1 has no function QX_ISPRIME_SLOW"),
+            ]
+            if not WINDOW:
+                cases.append(([], None, "no mode given"))
+            for args, env, message in cases:
                 with self.subTest(args=args):
-                    code, out, err = run(args, cwd=tmp)
+                    code, out, err = run(args, env, cwd=tmp)
                     self.assertEqual(code, 2)
                     self.assertIn(message, err)
+                    self.assertTrue(err.startswith(NAME + ": "), err)
+                    if "JUnit" not in message and "QX_" not in message:
+                        self.assertTrue(err.endswith('Try "%s --help".\n' % NAME), err)
                     self.assertEqual(out, "")
             self.assertEqual(os.listdir(tmp), [])
+
+    def test_a_count_below_1_keeps_the_old_file(self):
+        for mode, name in (("--bbs", "BBS.txt"), ("--rsa", "RSA.txt")):
+            with self.subTest(mode=mode), tempfile.TemporaryDirectory() as tmp:
+                with open(os.path.join(tmp, name), "wb") as f:
+                    f.write(b"old data")
+                code, out, err = run([mode, "0"], cwd=tmp)
+                self.assertEqual((code, out), (2, ""))
+                with open(os.path.join(tmp, name), "rb") as f:
+                    self.assertEqual(f.read(), b"old data")
+
+    def test_messages_name_the_program_as_started(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            link = os.path.join(tmp, "quorix-" + NAME)
+            os.symlink(os.path.abspath(TESTBENCH), link)
+            code, out, err = run(["--bogus"], program=link)
+            self.assertEqual((code, out), (2, ""))
+            self.assertEqual(err, 'quorix-%s: unknown argument "--bogus"\nTry "quorix-%s --help".\n' % (NAME, NAME))
+            code, out, err = run(["--help"], program=link)
+            self.assertEqual((code, err), (0, ""))
+            self.assertTrue(out.startswith("Usage: quorix-%s" % NAME), out)
 
     def test_help_and_version_need_no_display(self):
         code, out, err = run(["--help"])
@@ -106,8 +151,17 @@ class Arguments(unittest.TestCase):
         self.assertIn("--battery MINUTES [--junit FILE] [--quiet] [--no-pauses]", out)
         code, out, err = run(["--version"])
         self.assertEqual((code, err), (0, ""))
-        self.assertRegex(out, r"^testbench 1\.03\nlibquorix 1\.03 \(.*libquorix\.so\.1\)\n$")
+        self.assertRegex(out, r"^%s 1\.03\nlibquorix 1\.03 \(.*libquorix\.so\.1\)\n$" % NAME)
 
+    @unittest.skipUnless(WINDOW, "the program has no window")
+    def test_the_window_without_a_display_says_what_runs_without_one(self):
+        code, out, err = run([])
+        self.assertEqual((code, out), (1, ""))
+        self.assertIn("no display to open the window on", err)
+        self.assertIn('"testbench --help"', err)
+        self.assertIn("--battery MINUTES", err)
+
+    @unittest.skipIf(WORKBENCH == "-", "no workbench in this build")
     def test_the_workbench_answers_help_and_version_without_a_display(self):
         code, out, err = run(["--help"], program=WORKBENCH)
         self.assertEqual((code, err), (0, ""))
@@ -118,6 +172,18 @@ class Arguments(unittest.TestCase):
         code, out, err = run(["--battery", "0"], program=WORKBENCH)
         self.assertEqual((code, out), (2, ""))
         self.assertIn('unknown argument "--battery"', err)
+        code, out, err = run([], program=WORKBENCH)
+        self.assertEqual((code, out), (1, ""))
+        self.assertIn("no display to open the window on", err)
+        self.assertIn('"workbench --help"', err)
+
+    def test_qxscript_help_exits_0_and_its_usage_names_it_as_started(self):
+        code, out, err = run(["--help"], program=QXSCRIPT)
+        self.assertEqual((code, err), (0, ""))
+        self.assertTrue(out.startswith("usage: %s testbench|workbench SCRIPT_FILE" % os.path.basename(QXSCRIPT)), out)
+        code, out, err = run([], program=QXSCRIPT)
+        self.assertEqual((code, out), (2, ""))
+        self.assertIn("usage: %s " % os.path.basename(QXSCRIPT), err)
 
     def test_a_library_that_cannot_be_loaded_exits_2(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -202,7 +268,7 @@ class Battery(unittest.TestCase):
         env = dict(STAND_IN_ENV, QX_FAULT_VERSION="102")
         code, out, err = run(["--battery", "0", "--quiet"], env)
         self.assertEqual(code, 0)
-        self.assertEqual(err, "testbench: Loaded QUORIX.dll is an older version!\n"
+        self.assertEqual(err, NAME + ": Loaded QUORIX.dll is an older version!\n"
                               "It must be atleast version V1.03\n")
         self.assertEqual(summary_count(out.split("\n"))[1], 0)
 
@@ -213,7 +279,8 @@ class Files(unittest.TestCase):
             (["--bbs", "3"], "BBS.txt", 3000, "BBS modulus bitlenght:  128"),
             (["--bbs", "2", "--bits", "256", "--multi", "n"], "BBS.txt", 2000, "BBS modulus bitlenght:  256"),
             (["--rsa", "2"], "RSA.txt", 2000, "RSA modulus bitlenght:  128"),
-            (["--rsa", "0"], None, 0, "RSA modulus bitlenght:  128"),
+            # --bits reaches the RSA generator, not the other generator's question.
+            (["--rsa", "1", "--bits", "256"], "RSA.txt", 1000, "RSA modulus bitlenght:  256"),
         ]
         for args, name, size, bits_line in cases:
             with self.subTest(args=args), tempfile.TemporaryDirectory() as tmp:
@@ -228,12 +295,166 @@ class Files(unittest.TestCase):
                     self.assertIn(os.path.join(os.path.realpath(tmp), name), lines)
 
     def test_a_file_that_is_not_written_exits_1(self):
+        # A bit length the library refuses: no generator, no data; so --bits reached the generator.
+        for args, line in ((["--bbs", "1", "--bits", "8"], "No BBS generator for this bit length: no data written"),
+                           (["--rsa", "1", "--bits", "8"], "No RSA key for this bit length: no data written")):
+            with self.subTest(args=args), tempfile.TemporaryDirectory() as tmp:
+                code, out, err = run(args, cwd=tmp)
+                self.assertEqual(code, 1)
+                self.assertIn(line, out)
+                self.assertEqual(os.listdir(tmp), [])
+
+
+def children(pid):
+    """The processes that pid started (Linux /proc)."""
+    found = []
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+                found += [int(c) for c in f.read().split()]
+        except OSError:
+            pass
+    return found
+
+
+def report_cycles(root):
+    for p in root.iter("property"):
+        if p.get("name") == "cycles":
+            return int(p.get("value"))
+    raise AssertionError("no cycles property")
+
+
+class Jobs(unittest.TestCase):
+    def test_jobs_run_the_cycles_and_the_report_sums_them(self):
         with tempfile.TemporaryDirectory() as tmp:
-            # A bit length the library refuses: no generator, no data.
-            code, out, err = run(["--bbs", "1", "--bits", "8"], cwd=tmp)
-            self.assertEqual(code, 1)
-            self.assertIn("No BBS generator for this bit length: no data written", out)
-            self.assertEqual(os.listdir(tmp), [])
+            report = os.path.join(tmp, "r.xml")
+            code, out, err = run(["--battery", "0", "--jobs", "3", "--junit", report])
+            self.assertEqual((code, err), (0, ""))
+            lines = out.split("\n")[:-1]
+            # The one-time tests once, as without jobs.
+            self.assertEqual(lines.count("Checking AES testvectors"), 1)
+            self.assertEqual(lines.count("Diffie-Hellman: Generating parameters P and G"), 1)
+            done, errors = summary_count(lines)
+            root = ET.parse(report).getroot()
+            cycles = report_cycles(root)
+            self.assertGreaterEqual(cycles, 3)  # every job runs a cycle at least
+            self.assertEqual((done, errors), (5 + 37 * cycles, 0))
+            self.assertEqual(len(list(root.iter("testcase"))), 42)
+            self.assertEqual(root.get("failures"), "0")
+
+    def test_each_jobs_failures_show_with_the_job_and_its_operands(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            report = os.path.join(tmp, "r.xml")
+            env = dict(STAND_IN_ENV, QX_FAULT_WRONG_RESULT="QX_SUB")
+            code, out, err = run(["--battery", "0", "--jobs", "2", "--no-pauses", "--quiet", "--junit", report], env)
+            self.assertEqual((code, err), (1, ""))
+            lines = out.split("\n")[:-1]
+            for job in (1, 2):
+                self.assertIn("job %d: Error in (1)a qx_Add , qx_Sub" % job, lines)
+                self.assertIn("job %d: (28)a: qx_Incr" % job, lines)
+            root = ET.parse(report).getroot()
+            cycles = report_cycles(root)
+            done, errors = summary_count(lines)
+            self.assertEqual((done, errors), (5 + 37 * cycles, 2 * cycles))
+            self.assertEqual(root.get("failures"), "2")
+            failure = [c for c in root.iter("testcase") if c.get("name") == "(1)a qx_Add, qx_Sub"][0].find("failure")
+            self.assertEqual(failure.get("message"),
+                             "Error in (1)a qx_Add , qx_Sub (failed in %d of %d cycle%s)"
+                             % (cycles, cycles, "" if cycles == 1 else "s"))
+            text = failure.text.split("\n")
+            self.assertRegex(text[0], r"^job [12], cycle 1:$")
+            self.assertEqual(text[1], "Error in (1)a qx_Add , qx_Sub")
+            self.assertRegex(text[2], r"^register 1 = ")
+            self.assertIn("job 1, cycle 1:", failure.text)
+            self.assertIn("job 2, cycle 1:", failure.text)
+
+    def test_a_job_killed_by_a_signal_is_an_error_of_its_check_and_the_others_go_on(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            report = os.path.join(tmp, "r.xml")
+            env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+            p = subprocess.Popen([TESTBENCH, "--battery", "0.1", "--jobs", "3", "--quiet", "--junit", report],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+            workers = []
+            deadline = time.time() + 30
+            while len(workers) < 3 and time.time() < deadline:
+                workers = children(p.pid)
+                time.sleep(0.05)
+            self.assertEqual(len(workers), 3)
+            time.sleep(1)
+            os.kill(workers[1], signal.SIGKILL)
+            out, err = p.communicate(timeout=120)
+            out, err = out.decode("latin-1"), err.decode("latin-1")
+            self.assertEqual((p.returncode, err), (1, ""))
+            lines = out.split("\n")[:-1]
+            died = [l for l in lines if "the job ended by signal 9" in l]
+            self.assertEqual(len(died), 1, lines)
+            self.assertRegex(died[0], r"^job [123]: Error in \(\d+\)\S* .*: the job ended by signal 9 \(Killed\)$")
+            done, errors = summary_count(lines)
+            self.assertEqual(errors, 1)
+            root = ET.parse(report).getroot()
+            self.assertEqual(root.get("failures"), "1")
+            failed = [c for c in root.iter("testcase") if c.find("failure") is not None]
+            self.assertEqual(len(failed), 1)
+            self.assertIn("the job ended by signal 9", failed[0].find("failure").text)
+            # The others ran on to the end: far more cycles than the killed job's.
+            self.assertGreater(report_cycles(root), 3)
+
+
+def run_on_terminal(args, cwd=None, timeout=120):
+    """Runs with standard error on a pseudo-terminal and standard output on a pipe: the exit code,
+    standard output and what the terminal got."""
+    master, slave = pty.openpty()
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    p = subprocess.Popen([TESTBENCH] + args, stdout=subprocess.PIPE, stderr=slave, env=env, cwd=cwd)
+    os.close(slave)
+    terminal = b""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        ready, _, _ = select.select([master], [], [], 0.5)
+        if ready:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # the other end is closed
+                break
+            if not chunk:
+                break
+            terminal += chunk
+        elif p.poll() is not None:
+            break
+    out = p.communicate(timeout=timeout)[0]
+    os.close(master)
+    return p.returncode, out.decode("latin-1"), terminal.decode("latin-1")
+
+
+class Progress(unittest.TestCase):
+    def test_a_terminal_shows_the_progress_line_and_it_is_blanked_before_the_summary(self):
+        code, out, terminal = run_on_terminal(["--battery", "0.02"])
+        self.assertEqual(code, 0)
+        shown = [t for t in terminal.split("\r") if t.strip()]
+        self.assertTrue(shown, repr(terminal))
+        for text in shown:
+            self.assertRegex(text, r"^cycle \d+, \d+ tests, 0 errors, 0:0\d elapsed, 0:0\d left *$")
+        # The line is blanked at the end: blanks and a carriage return last.
+        self.assertRegex(terminal, r"\r +\r$")
+        # A few times a second at most: about 1.2 s of run.
+        self.assertLessEqual(len(shown), 12)
+        # Standard output is the log alone.
+        self.assertNotIn("tests, 0 errors,", out)
+        self.assertEqual(summary_count(out.split("\n"))[1], 0)
+
+    def test_the_file_generators_show_the_bytes_written(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            code, out, terminal = run_on_terminal(["--bbs", "20"], cwd=tmp)
+            self.assertEqual(code, 0)
+            self.assertRegex(terminal, r"\r\d+ of 20000 bytes written, 0:0\d elapsed")
+            self.assertRegex(terminal, r"\r +\r$")
+
+    def test_quiet_and_a_pipe_show_none(self):
+        code, out, terminal = run_on_terminal(["--battery", "0", "--quiet"])
+        self.assertEqual((code, terminal), (0, ""))
+        # On a pipe (as in every other test here) standard error stays empty.
+        code, out, err = run(["--battery", "0"])
+        self.assertEqual((code, err), (0, ""))
 
 
 if __name__ == "__main__":

@@ -26,7 +26,7 @@ class HeadlessReport : public ::testing::Test {
   // One cycle on the headless platform, pauses skipped; returns the JUnit text.
   std::string RunOneCycle(bool quiet) {
     tb::BatteryReport report([this](const std::string &line) { printed_.push_back(line); }, quiet);
-    tb::HeadlessPlatform platform({{"For how long do you want to perform tests (in minutes):", "0"}}, false,
+    tb::HeadlessPlatform platform({{tb::Question::BatteryMinutes, "0"}}, false,
                                   [&report](const std::string &line) { report.Line(line); });
     qx::SetCurrentPlatform(&platform);
     tb::RunTestBattery(&report);
@@ -91,6 +91,31 @@ TEST_F(HeadlessReport, QuietShowsOnlyTheFailingTestsLinesAndTheSummary) {
                                                 "Error in (8a) qx_IsLess", "Error in (8b) q_IsLess",
                                                 tbtest::SummaryLine(1, 3), "GlobalError: 0",
                                                 "---------------------------"}));
+}
+
+// The counts a CI server shows are of failing cases: two checks failing in each of two cycles are
+// two failures, in the report's head and in its suite, each failing in 2 of 2 cycles.
+TEST(BatteryReportCounts, FailuresCountFailingCasesNotFailingRuns) {
+  qxfault::Reset();
+  qxfault::ArmWrongResult("QX_SUB");  // (1)a and (28)a, in every cycle
+  tb::BatteryReport report([](const std::string &) {}, true);
+  struct SteppedClock : tb::HeadlessPlatform {
+    using tb::HeadlessPlatform::HeadlessPlatform;
+    double now = 1000;
+    double ClockSeconds() override { return now += 1.0; }
+  } platform({{tb::Question::BatteryMinutes, "0.025"}}, false, [&report](const std::string &line) { report.Line(line); });
+  qx::SetCurrentPlatform(&platform);
+  tb::RunTestBattery(&report);
+  report.Finish();
+  qx::SetCurrentPlatform(nullptr);
+  qxfault::Reset();
+  ASSERT_EQ(report.Cycles(), 2);
+  EXPECT_EQ(report.Errors(), 4);
+  const std::string xml = report.JUnitXml();
+  EXPECT_NE(xml.find("<testsuites name=\"testbench battery\" tests=\"42\" failures=\"2\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<testsuite name=\"testbench.cycle\" tests=\"37\" failures=\"2\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("message=\"Error in (1)a qx_Add , qx_Sub (failed in 2 of 2 cycles)\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("message=\"(28)a: qx_Incr (failed in 2 of 2 cycles)\""), std::string::npos) << xml;
 }
 
 // A check that warns without counting an error in every cycle of a long run keeps the lines of

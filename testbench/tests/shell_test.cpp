@@ -75,7 +75,7 @@ TEST_F(Shell, VersionTexts) {
     const char *text;
   } cases[] = {{103, "1.03"}, {102, "1.02"}, {110, "1.10"}, {1234, "12.34"}, {99, ".99"}, {5, ".05"},
                {100, "1.00"}, {0, ".00"}, {-250, "-2.50"}};
-  for (const Case &c : cases) EXPECT_EQ(tb::VersionText(c.v), c.text) << c.v;
+  for (const Case &c : cases) EXPECT_EQ(qx::VersionText(c.v), c.text) << c.v;
 }
 
 TEST_F(Shell, OnlyClickAndSelectionCodesOfTheThreeButtonsRun) {

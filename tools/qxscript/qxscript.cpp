@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "program.h"
 #include "scripted_platform.h"
 #include "testbench.h"
 #include "workbench.h"
@@ -14,17 +15,27 @@ namespace {
 
 constexpr int kUsageOrScriptError = 2;
 
-int Usage() {
-  std::cerr << "usage: qxscript testbench|workbench SCRIPT_FILE\n"
-               "Runs the program's logic over the script (see README.md, \"Scripted runs\") and prints\n"
-               "the transcript to stdout.\n";
+std::string UsageText(const std::string &program) {
+  return "usage: " + program +
+         " testbench|workbench SCRIPT_FILE\n"
+         "Runs the program's logic over the script (see README.md, \"Scripted runs\") and prints\n"
+         "the transcript to stdout.\n";
+}
+
+int Usage(const std::string &program) {
+  std::cerr << UsageText(program);
   return kUsageOrScriptError;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 3) return Usage();
+  const std::string name = qx::ProgramName(argc > 0 ? argv[0] : nullptr, "qxscript");
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::cout << UsageText(name) << std::flush;
+    return 0;
+  }
+  if (argc != 3) return Usage(name);
   std::string program = argv[1];
   int (*entry)() = nullptr;
   if (program == "testbench")
@@ -32,11 +43,11 @@ int main(int argc, char **argv) {
   else if (program == "workbench")
     entry = wb::WorkbenchMain;
   else
-    return Usage();
+    return Usage(name);
 
   std::ifstream file(argv[2], std::ios::binary);
   if (!file) {
-    std::cerr << "qxscript: cannot read " << argv[2] << "\n";
+    std::cerr << name << ": cannot read " << argv[2] << "\n";
     return kUsageOrScriptError;
   }
   std::ostringstream text;
@@ -46,7 +57,7 @@ int main(int argc, char **argv) {
   try {
     platform.LoadScript(text.str());
   } catch (const std::exception &e) {
-    std::cerr << "qxscript: " << argv[2] << ": " << e.what() << "\n";
+    std::cerr << name << ": " << argv[2] << ": " << e.what() << "\n";
     return kUsageOrScriptError;
   }
   qx::SetCurrentPlatform(&platform);
@@ -62,11 +73,11 @@ int main(int argc, char **argv) {
   qx::SetCurrentPlatform(nullptr);
   std::cout << platform.TranscriptText() << std::flush;
   if (!failure.empty()) {
-    std::cerr << "qxscript: " << failure << "\n";
+    std::cerr << name << ": " << failure << "\n";
     return kUsageOrScriptError;
   }
   if (platform.RemainingAnswers() || platform.RemainingActions())
-    std::cerr << "qxscript: note: " << platform.RemainingAnswers() << " answer(s) and " << platform.RemainingActions()
+    std::cerr << name << ": note: " << platform.RemainingAnswers() << " answer(s) and " << platform.RemainingActions()
               << " action(s) of the script were not used\n";
   return code;
 }
