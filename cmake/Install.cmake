@@ -1,7 +1,8 @@
 # Installation (cmake --install, GNU directories, --prefix and DESTDIR honoured), in components
 # that the Debian packages follow (cmake/Package.cmake): libraries (libquorix.so.1), development
-# (quorix.h, the libquorix.so link, quorix.pc, the CMake package) and programs (quorix-testbench,
-# quorix-workbench, quorix-script, their desktop entries, icons and man pages, the documentation).
+# (quorix.h, the libquorix.so link, quorix.pc, the CMake package), programs (quorix-testbench,
+# quorix-workbench, quorix-script, their desktop entries, icons and man pages, the documentation)
+# and battery (quorix-battery and its man page, nothing of the window toolkit).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 # A Debian package build carries the licence in each package's copyright file (cmake/Package.cmake).
@@ -69,14 +70,18 @@ if(NOT WIN32)
   endforeach()
   # Man pages go in compressed, without name or time stamp, as Debian wants them.
   set(qx_man_pages "")
-  foreach(page quorix-testbench quorix-workbench quorix-script)
+  foreach(page quorix-testbench quorix-workbench quorix-script quorix-battery)
     set(out ${PROJECT_BINARY_DIR}/install/${page}.1.gz)
     add_custom_command(OUTPUT ${out}
       COMMAND ${QX_GZIP} -9 -n -c ${qx_packaging}/man/${page}.1 > ${out}
       DEPENDS ${qx_packaging}/man/${page}.1 VERBATIM)
     list(APPEND qx_man_pages ${out})
   endforeach()
-  install(FILES ${qx_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+  set(qx_program_man_pages ${qx_man_pages})
+  list(FILTER qx_program_man_pages EXCLUDE REGEX "quorix-battery")
+  install(FILES ${qx_program_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+  install(FILES ${PROJECT_BINARY_DIR}/install/quorix-battery.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+    COMPONENT battery)
 endif()
 
 # The reference page of the library's functions, made from quorix.h into the build tree's

@@ -2,12 +2,14 @@
 #   libquorix1     the library (libraries)
 #   libquorix-dev  quorix.h, the libquorix.so link, quorix.pc and the CMake package (development)
 #   quorix         the programs, desktop entries, icons, man pages and documentation (programs)
+#   quorix-battery the headless battery and its man page, without the window toolkit (battery)
 # Configure with -DCMAKE_INSTALL_PREFIX=/usr -DQX_DEBIAN_PACKAGE=ON so that every package also
 # carries its copyright file and changelog under /usr/share/doc/<package>.
 
 set(qx_deb_libraries libquorix${PROJECT_VERSION_MAJOR})
 set(qx_deb_development libquorix-dev)
 set(qx_deb_programs quorix)
+set(qx_deb_battery quorix-battery)
 
 if(QX_DEBIAN_PACKAGE)
   find_program(QX_GZIP gzip REQUIRED)
@@ -16,7 +18,7 @@ if(QX_DEBIAN_PACKAGE)
     COMMAND ${QX_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/debian/changelog > ${qx_changelog}
     DEPENDS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog VERBATIM)
   add_custom_target(quorix_debian_files ALL DEPENDS ${qx_changelog})
-  foreach(component libraries development programs)
+  foreach(component libraries development programs battery)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${qx_changelog}
       DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${qx_deb_${component}} COMPONENT ${component})
   endforeach()
@@ -35,7 +37,7 @@ set(CPACK_PACKAGE_CONTACT "QUORIX developers <quorix@example.org>")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL libraries development programs)
+set(CPACK_COMPONENTS_ALL libraries development programs battery)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Dependencies on Debian's runtime packages (GMP, Nettle, FLINT, wxWidgets, the C++ runtime) come
@@ -87,5 +89,16 @@ timed cycles of randomised checks (also headless, with a JUnit report for CI)
 and writes files of random bytes; quorix-workbench is an interactive
 calculator over the same library. quorix-script runs either program over a
 script file with no display.")
+
+set(CPACK_DEBIAN_BATTERY_PACKAGE_NAME ${qx_deb_battery})
+set(CPACK_DEBIAN_BATTERY_PACKAGE_SECTION math)
+set(CPACK_DEBIAN_BATTERY_PACKAGE_DEPENDS "${qx_deb_libraries} (>= ${PROJECT_VERSION})")
+set(CPACK_COMPONENT_BATTERY_DESCRIPTION "headless battery of tests for the QUORIX library
+quorix-battery checks a build of the QUORIX huge-integer, cipher and digest
+library with no display and nothing of a window toolkit installed, for a
+library builder's continuous integration: the testbench's built-in test
+vectors and timed cycles of randomised checks, run in one process or one per
+core, with a JUnit report, and its files of random bytes. The same options
+and output as quorix-testbench from the quorix package.")
 
 include(CPack)

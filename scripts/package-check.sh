@@ -2,9 +2,10 @@
 # Builds the Debian packages (scripts/package.sh) and checks them: lintian reports no error and no
 # warning, and none of the tags of what the packages must have (the library's symbols file, no
 # ldconfig in maintainer scripts, the reference page's doc-base entry, Multi-Arch); the library
-# package is "Multi-Arch: same"; the desktop entries validate, apt could install the three
+# package is "Multi-Arch: same"; the desktop entries validate, apt could install the four
 # together, and the programs unpacked from them run: --version and one headless battery cycle with
-# its JUnit report. Extra arguments go to package.sh (OUTDIR).
+# its JUnit report, also with jobs from the battery's own package, which depends on nothing of the
+# window toolkit. Extra arguments go to package.sh (OUTDIR).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" lintian
@@ -50,4 +51,15 @@ export LD_LIBRARY_PATH="$libdir"
 (cd "$work" && env -u DISPLAY "$work/root/usr/bin/quorix-testbench" --battery 0 --junit report.xml --quiet)
 /usr/bin/python3 -c "import sys, xml.etree.ElementTree as E; print(len(list(E.parse(sys.argv[1]).iter('testcase'))), 'test cases')" \
   "$work/report.xml"
+
+echo "== quorix-battery"
+battery_deb=$(printf '%s\n' "${debs[@]}" | grep '/quorix-battery_')
+depends=$(dpkg-deb -f "$battery_deb" Depends)
+echo "Depends: $depends"
+if grep -Eq 'wx|gtk' <<<"$depends"; then echo "quorix-battery depends on the window toolkit" >&2; exit 1; fi
+"$work/root/usr/bin/quorix-battery" --version
+(cd "$work" && env -u DISPLAY "$work/root/usr/bin/quorix-battery" --battery 0 --jobs 0 --junit battery.xml --quiet)
+/usr/bin/python3 -c "import sys, xml.etree.ElementTree as E; r = E.parse(sys.argv[1]).getroot()
+print(len(list(r.iter('testcase'))), 'test cases,', r.find('.//property').get('value'), 'cycles')
+sys.exit(0 if len(list(r.iter('testcase'))) == 42 and r.get('failures') == '0' else 1)" "$work/battery.xml"
 echo "packages OK"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian packages (libquorix1, libquorix-dev, quorix) with CPack into OUTDIR (default
+# Builds the Debian packages (libquorix1, libquorix-dev, quorix, quorix-battery) with CPack into OUTDIR (default
 # build-package/packages/) and prints their paths, one a line. The build goes to build-package/
 # (or $QX_PACKAGE_BUILD_DIR) with the preset "packages" (prefix /usr) and Debian's hardening flags.
 set -euo pipefail

@@ -12,7 +12,7 @@
 #     icon theme looks it up: NAME.png of that size in SIZExSIZE/apps at each size the source icons
 #     come in, and NAME.svg in scalable/apps.
 #   install_test.sh battery BUILD_DIR SOURCE_DIR STAND_IN_DIR
-#     the installed quorix-testbench runs one battery cycle headless (no display) against the
+#     the installed quorix-battery (and quorix-testbench) runs one battery cycle headless (no display) against the
 #     installed library: exit 0 and a JUnit report with a case for every test counted; then with
 #     the fault-injecting stand-in first on the library path (STAND_IN_DIR holds it as
 #     libquorix.so.1, armed from the environment): exit 1 and the failing check in the report with
@@ -78,13 +78,13 @@ programs)
   loaded() {
     local program="$1"
     shift
-    if [ "$(basename "$program")" = quorix-testbench ]; then
+    if [ "$(basename "$program")" = quorix-testbench ] || [ "$(basename "$program")" = quorix-battery ]; then
       env -u DISPLAY "$@" "$program" --version | sed -n 's/^libquorix .* (\(.*\))$/\1/p'
     else
       env "$@" ldd "$program" | sed -n 's/.*libquorix\.so\.1 => \([^ ]*\).*/\1/p'
     fi
   }
-  for program in quorix-script quorix-testbench quorix-workbench; do
+  for program in quorix-script quorix-battery quorix-testbench quorix-workbench; do
     [ -x "$bin/$program" ] || continue
     dynamic="$(readelf -d "$bin/$program")"
     ! grep -q '(RPATH)' <<<"$dynamic" || fail "$program has an RPATH, which LD_LIBRARY_PATH cannot override"
@@ -141,7 +141,6 @@ PY
 battery)
   stand_in="$(cd "$4" && pwd)"
   [ -f "$stand_in/libquorix.so.1" ] || fail "no stand-in libquorix.so.1 in $4"
-  testbench="$prefix/bin/quorix-testbench"
   cd "$work"
   junit_cases() {  # FILE: "CASES FAILED", and the failing cases' names and texts
     "$python" - "$1" <<'PY'
@@ -156,31 +155,44 @@ for c in failed:
 PY
   }
 
-  set +e
-  env -u DISPLAY -u WAYLAND_DISPLAY -u LD_LIBRARY_PATH "$testbench" --battery 0 --junit r.xml >out.txt 2>err.txt
-  code=$?
-  set -e
-  [ "$code" -eq 0 ] || { cat out.txt err.txt; fail "the installed battery exited $code"; }
-  summary="$(grep -E '^ [0-9]+ tests done, ' out.txt)" || fail "no summary line in the battery's output"
-  tests="$(sed -E 's/^ ([0-9]+) tests done.*/\1/' <<<"$summary")"
-  grep -q ',  0 errors' <<<"$summary" || fail "the installed battery counted errors: $summary"
-  read -r cases failed < <(junit_cases r.xml) || fail "r.xml is not XML that Python reads"
-  [ "$cases" -eq "$tests" ] || fail "r.xml has $cases test cases for $tests tests"
-  [ "$failed" -eq 0 ] || fail "r.xml has $failed failures"
+  # quorix-battery always; quorix-testbench, built with the window programs, takes the same options.
+  for testbench in "$prefix/bin/quorix-battery" "$prefix/bin/quorix-testbench"; do
+    [ -x "$testbench" ] || continue
+    set +e
+    env -u DISPLAY -u WAYLAND_DISPLAY -u LD_LIBRARY_PATH "$testbench" --battery 0 --junit r.xml >out.txt 2>err.txt
+    code=$?
+    set -e
+    [ "$code" -eq 0 ] || { cat out.txt err.txt; fail "the installed battery exited $code"; }
+    summary="$(grep -E '^ [0-9]+ tests done, ' out.txt)" || fail "no summary line in the battery's output"
+    tests="$(sed -E 's/^ ([0-9]+) tests done.*/\1/' <<<"$summary")"
+    grep -q ',  0 errors' <<<"$summary" || fail "the installed battery counted errors: $summary"
+    read -r cases failed < <(junit_cases r.xml) || fail "r.xml is not XML that Python reads"
+    [ "$cases" -eq "$tests" ] || fail "r.xml has $cases test cases for $tests tests"
+    [ "$failed" -eq 0 ] || fail "r.xml has $failed failures"
 
-  # A wrong increment: check (28)a fails, and the report shows its operands.
+    # A wrong increment: check (28)a fails, and the report shows its operands.
+    set +e
+    env -u DISPLAY -u WAYLAND_DISPLAY LD_LIBRARY_PATH="$stand_in" QX_FAULT_WRONG_RESULT=QX_INCR \
+      "$testbench" --battery 0 --junit fault.xml --no-pauses >fault-out.txt 2>fault-err.txt
+    code=$?
+    set -e
+    [ "$code" -eq 1 ] || { cat fault-out.txt fault-err.txt; fail "the battery against the stand-in exited $code"; }
+    grep -q '(28)a' fault-out.txt || fail "the failing check (28)a is not in the log"
+    junit_cases fault.xml >fault-cases.txt || fail "fault.xml is not XML that Python reads"
+    grep -q '^FAILED (28)a' fault-cases.txt || { cat fault-cases.txt; fail "fault.xml does not name check (28)a as failed"; }
+    sed -n '/^FAILED (28)a/,/^FAILED/p' fault-cases.txt | grep -qE '^register [0-9]+ = 0x[0-9a-f]+' \
+      || { cat fault-cases.txt; fail "the failure of (28)a does not show its registers"; }
+    echo "the installed $(basename "$testbench"): $summary; against the stand-in it exits 1 and reports (28)a with its registers"
+  done
+  # The battery's jobs from the installed program, their cycles summed in the report.
   set +e
-  env -u DISPLAY -u WAYLAND_DISPLAY LD_LIBRARY_PATH="$stand_in" QX_FAULT_WRONG_RESULT=QX_INCR \
-    "$testbench" --battery 0 --junit fault.xml --no-pauses >fault-out.txt 2>fault-err.txt
+  env -u DISPLAY -u WAYLAND_DISPLAY -u LD_LIBRARY_PATH "$prefix/bin/quorix-battery" --battery 0 --jobs 2 --quiet \
+    --junit jobs.xml >jobs-out.txt 2>jobs-err.txt
   code=$?
   set -e
-  [ "$code" -eq 1 ] || { cat fault-out.txt fault-err.txt; fail "the battery against the stand-in exited $code"; }
-  grep -q '(28)a' fault-out.txt || fail "the failing check (28)a is not in the log"
-  junit_cases fault.xml >fault-cases.txt || fail "fault.xml is not XML that Python reads"
-  grep -q '^FAILED (28)a' fault-cases.txt || { cat fault-cases.txt; fail "fault.xml does not name check (28)a as failed"; }
-  sed -n '/^FAILED (28)a/,/^FAILED/p' fault-cases.txt | grep -qE '^register [0-9]+ = 0x[0-9a-f]+' \
-    || { cat fault-cases.txt; fail "the failure of (28)a does not show its registers"; }
-  echo "the installed battery: $summary; against the stand-in it exits 1 and reports (28)a with its registers"
+  [ "$code" -eq 0 ] || { cat jobs-out.txt jobs-err.txt; fail "the installed battery with two jobs exited $code"; }
+  read -r cases failed < <(junit_cases jobs.xml) || fail "jobs.xml is not XML that Python reads"
+  [ "$cases" -eq 42 ] && [ "$failed" -eq 0 ] || fail "jobs.xml has $cases test cases and $failed failures"
   ;;
 *)
   fail "unknown mode $mode"
