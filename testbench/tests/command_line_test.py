@@ -22,9 +22,11 @@ import xml.etree.ElementTree as ET
 
 TESTBENCH, QXSCRIPT, BATTERY_SCRIPT, STAND_IN, INCOMPLETE, WORKBENCH = sys.argv[1:7]
 del sys.argv[1:7]
-# The name the program was started by, as its messages give it; whether it has a window.
+# The name the program was started by, as its messages give it; whether it has a window; the name
+# its --version gives.
 NAME = os.path.basename(TESTBENCH)
-WINDOW = NAME == "testbench"
+WINDOW = "testbench" in NAME
+VERSION_NAME = "testbench" if WINDOW else "battery"
 
 
 def run(args, env_extra=None, cwd=None, timeout=300, program=None):
@@ -136,14 +138,14 @@ class Arguments(unittest.TestCase):
 
     def test_messages_name_the_program_as_started(self):
         with tempfile.TemporaryDirectory() as tmp:
-            link = os.path.join(tmp, "quorix-" + NAME)
+            link = os.path.join(tmp, "renamed-" + NAME)
             os.symlink(os.path.abspath(TESTBENCH), link)
             code, out, err = run(["--bogus"], program=link)
             self.assertEqual((code, out), (2, ""))
-            self.assertEqual(err, 'quorix-%s: unknown argument "--bogus"\nTry "quorix-%s --help".\n' % (NAME, NAME))
+            self.assertEqual(err, 'renamed-%s: unknown argument "--bogus"\nTry "renamed-%s --help".\n' % (NAME, NAME))
             code, out, err = run(["--help"], program=link)
             self.assertEqual((code, err), (0, ""))
-            self.assertTrue(out.startswith("Usage: quorix-%s" % NAME), out)
+            self.assertTrue(out.startswith("Usage: renamed-%s" % NAME), out)
 
     def test_help_and_version_need_no_display(self):
         code, out, err = run(["--help"])
@@ -151,14 +153,14 @@ class Arguments(unittest.TestCase):
         self.assertIn("--battery MINUTES [--junit FILE] [--quiet] [--no-pauses]", out)
         code, out, err = run(["--version"])
         self.assertEqual((code, err), (0, ""))
-        self.assertRegex(out, r"^%s 1\.03\nlibquorix 1\.03 \(.*libquorix\.so\.1\)\n$" % NAME)
+        self.assertRegex(out, r"^%s 1\.03\nlibquorix 1\.03 \(.*libquorix\.so\.1\)\n$" % VERSION_NAME)
 
     @unittest.skipUnless(WINDOW, "the program has no window")
     def test_the_window_without_a_display_says_what_runs_without_one(self):
         code, out, err = run([])
         self.assertEqual((code, out), (1, ""))
         self.assertIn("no display to open the window on", err)
-        self.assertIn('"testbench --help"', err)
+        self.assertIn('"%s --help"' % NAME, err)
         self.assertIn("--battery MINUTES", err)
 
     @unittest.skipIf(WORKBENCH == "-", "no workbench in this build")
@@ -175,7 +177,7 @@ class Arguments(unittest.TestCase):
         code, out, err = run([], program=WORKBENCH)
         self.assertEqual((code, out), (1, ""))
         self.assertIn("no display to open the window on", err)
-        self.assertIn('"workbench --help"', err)
+        self.assertIn('"%s --help"' % os.path.basename(WORKBENCH), err)
 
     def test_qxscript_help_exits_0_and_its_usage_names_it_as_started(self):
         code, out, err = run(["--help"], program=QXSCRIPT)
