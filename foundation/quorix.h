@@ -55,7 +55,7 @@
      The registers are process-wide; call the library from one thread at a time. Inside a call the
      library may spread independent work over threads of its own (the prime searches of
      QX_GENERATEPRIME, QX_GENERATERSAKEYS and QX_INITBBS at 1024 bits and more, the safe-prime
-     search of QX_DH_GENPARAMS): as many as the environment variable
+     search of QX_DH_GENPARAMS, the proof of QX_ISPRIME_SLOW): as many as the environment variable
      QX_THREADS says (a whole number from 1 to 256, read at every call; 1 keeps each call on the
      calling thread), else as many as the cores the process may run on. They are started and
      joined inside the call, so none runs when a call returns, and an answer never depends on their
@@ -183,11 +183,17 @@ QX_API int32_t QX_ISRELPRIME(int32_t *a, int32_t *b);
    1 when no table prime below a divides a and a > 1, so 1 means "possibly prime" for a beyond
    the table's reach (the square of its largest prime) and "prime" within it. */
 QX_API int32_t QX_ISPRIME_DIV(int32_t *a);
-/* 1 only for a proven prime (FLINT's primality proof), 0 for a composite. Above 1536 bits, where
-   APR-CL would run for many minutes, a prime is proven only when n + 1 is a power of two
-   (Lucas-Lehmer) or n - 1 is mostly small primes (Pocklington; Proth primes); any other
-   probable prime there is refused (QX_ERR_SIZE), as is, like QX_ISPRIME_F with 3 rounds, an odd
-   number beyond the test size with no factor in the prime table. */
+/* 1 only for a proven prime, 0 for a composite. A number that fails the BPSW test is composite;
+   one that passes is proven: up to 512 bits by FLINT's APR-CL; from 513 to 3072 bits by an
+   elliptic-curve proof (ECPP, Atkin-Morain) whose certificate, a chain of curves, orders and
+   points down to a prime below 2^64, is checked whole by code separate from its search before
+   1 is returned (a certificate that fails its check gives QX_ERR_INTERNAL); at any size up to the
+   test size when n + 1 is a power of two (Lucas-Lehmer) or n - 1 is mostly small primes
+   (Pocklington; Proth primes). The proof runs on the call's threads: 2048 bits take seconds,
+   3072 bits up to about a minute on 15 cores; a search not done within 50 s is given up and the
+   call refused (QX_ERR_SIZE), as is any other probable prime above 3072 bits and, like
+   QX_ISPRIME_F with 3 rounds, an odd number beyond the test size with no factor in the prime
+   table. */
 QX_API int32_t QX_ISPRIME_SLOW(int32_t *a);
 /* Fermat test with *rounds random bases (below 1 runs one; capped at QX_MAX_ROUNDS). The test
    size: when rounds x (bits(a) / 1024)^2.5 passes 32768 (a minute or more; 1000 rounds reach it

@@ -1,5 +1,6 @@
-// primes.cpp  Primality tests: trial division by the prime table, FLINT's proof, Fermat and
-// Miller-Rabin with random bases; the table itself.
+// primes.cpp  Primality tests: trial division by the prime table, the proofs (FLINT's APR-CL, the
+// elliptic-curve proof, Lucas-Lehmer, Pocklington), Fermat and Miller-Rabin with random bases; the
+// table itself.
 #include <flint/fmpz.h>
 
 #include <algorithm>
@@ -8,18 +9,34 @@
 #include <vector>
 
 #include "core.h"
+#include "ecpp_check.h"
+#ifdef QX_HAVE_ECPP
+#include "ecpp.h"
+#endif
 
 namespace qxi {
 namespace {
 
 // One round of a test (a modular power of the number's size) costs about (bits / 1024)^2.5 units
 // of 1.6 ms; a call beyond kMaxTestWork units (about a minute) is refused with QX_ERR_SIZE unless
-// a cheap test shows the number composite. FLINT's proof (APR-CL) takes some seconds at 1000 bits
-// and half a minute at kMaxProofBits (462 digits), growing with about the fourth power beyond;
-// past it only primes with a smooth neighbour are proven (Lucas-Lehmer, Pocklington). FLINT's own
-// neighbour tests are not used there: they recurse into APR-CL on the large cofactor.
+// a cheap test shows the number composite. FLINT's proof (APR-CL) takes 0.26 s at 512 bits, 3 s
+// at 1024 and 11 s at 1536, growing with about the fourth power. The elliptic-curve proof on 15
+// cores of a loaded machine took 0.1 s at 512 bits (0.3 s on one thread), 0.6 s at 1024, 3 s at
+// 1536, 7 s at 2048 and 55 s at 3072, so it takes over above kAprclBits, up to kMaxProofBits.
+// Past it (or without arb) only primes with a smooth neighbour are proven (Lucas-Lehmer,
+// Pocklington). FLINT's own neighbour tests are not used there: they recurse into APR-CL on the
+// large cofactor.
 constexpr double kMaxTestWork = 32768;
-constexpr size_t kMaxProofBits = 1536;
+#ifdef QX_HAVE_ECPP
+constexpr size_t kAprclBits = 512;
+constexpr size_t kMaxProofBits = 3072;
+// The elliptic-curve search gives up (QX_ERR_SIZE) after this long, so that the call with the
+// check of its certificate returns within the minute on a loaded machine.
+constexpr double kEcppSeconds = 50;
+#else
+constexpr size_t kAprclBits = 1536;
+constexpr size_t kMaxProofBits = kAprclBits;
+#endif
 // BPSW costs about three rounds.
 constexpr int32_t kBpswRounds = 3;
 
@@ -171,6 +188,25 @@ int ProvedByNeighbours(const mpz_class &n) {
   return Pocklington(n, units);
 }
 
+// The elliptic-curve proof: 1 proven prime (its certificate checked), 0 composite (the checker
+// found a factor), -1 no certificate in time. A certificate that fails its check is a fault of
+// the search: QX_ERR_INTERNAL.
+int EllipticCurveProof(const mpz_class &n) {
+#ifdef QX_HAVE_ECPP
+  std::vector<EcppStep> steps;
+  if (SearchEcppCertificate(n, kEcppSeconds, &steps) != EcppSearch::kFound) return -1;
+  switch (CheckEcppCertificate(n, steps)) {
+    case EcppVerdict::kPrime: return 1;
+    case EcppVerdict::kComposite: return 0;
+    case EcppVerdict::kInvalid: break;
+  }
+  Fail(QX_ERR_INTERNAL);
+#else
+  (void)n;
+  return -1;
+#endif
+}
+
 }  // namespace
 }  // namespace qxi
 
@@ -191,8 +227,10 @@ int32_t QX_ISPRIME_SLOW(int32_t *a) {
     if (mpz_probab_prime_p(n.get_mpz_t(), 0) == 0) return false;
     if (mpz_sizeinbase(n.get_mpz_t(), 2) <= 64) return true;
     int proved;
-    if (mpz_sizeinbase(n.get_mpz_t(), 2) > kMaxProofBits) {
+    const size_t bits = mpz_sizeinbase(n.get_mpz_t(), 2);
+    if (bits > kAprclBits) {
       proved = ProvedByNeighbours(n);
+      if (proved < 0) proved = bits <= kMaxProofBits ? EllipticCurveProof(n) : -1;
       if (proved < 0) Fail(QX_ERR_SIZE);
     } else {
       fmpz_t f;

@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build and the tests need, and any packages named as arguments
 # (scripts/package-check.sh adds lintian); does nothing when all are present.
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config libgmp-dev nettle-dev libflint-dev
+packages=(build-essential cmake ninja-build pkg-config libgmp-dev nettle-dev libflint-dev libflint-arb-dev
           libwxgtk3.2-dev googletest libgtest-dev libbenchmark-dev xvfb xauth fonts-dejavu-core
           x11-apps imagemagick clang libclang-rt-14-dev python3 python3-cryptography
           file desktop-file-utils "$@")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a one-minute fuzzing run of the library's
-# C ABI, the whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer, and last the
-# whole suite of the normal build (GUI tests under Xvfb).
+# C ABI, the whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer, the threaded
+# calls' tests built with ThreadSanitizer, and last the whole suite of the normal build (GUI tests
+# under Xvfb).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QX_BUILD_DIR:-$root/build}"
@@ -11,6 +12,7 @@ build="${QX_BUILD_DIR:-$root/build}"
 print("Python checks: %s (Python %s), cryptography %s" % (sys.executable, sys.version.split()[0], cryptography.__version__))'
 "$root/scripts/fuzz.sh" "${QX_FUZZ_SECONDS:-60}"
 "$root/scripts/test-sanitized.sh"
+"$root/scripts/test-tsan.sh"
 "$root/scripts/build.sh"
 cd "$build"
 # Every test but the GUI ones runs once: a failure, seeded randomised tests included, fails the run.

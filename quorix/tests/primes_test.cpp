@@ -2,7 +2,11 @@
 // against naive trial division; the prime table; random numbers and primes of exact bit lengths.
 #include <gtest/gtest.h>
 
+#include <gmpxx.h>
+
 #include <cmath>
+#include <fstream>
+#include <iostream>
 #include <set>
 
 #include "qx_test_util.h"
@@ -141,8 +145,8 @@ TEST(Primality, HugeNumbersAreAnsweredOrRefused) {
   EXPECT_EQ(Div(by_three), 0);
 }
 
-// Past APR-CL's size a prime is proven only when n + 1 is a power of two or n - 1 is mostly
-// small primes.
+// Past APR-CL's size a prime whose n + 1 is a power of two or whose n - 1 is mostly small primes
+// is proven by that neighbour (Lucas-Lehmer, Pocklington), to the test size.
 TEST(Primality, LargePrimesWithSmoothNeighboursAreProven) {
   QX_ISZERO(nullptr);
   EXPECT_EQ(Slow(Mersenne(2203)), 1);  // n + 1 = 2^2203
@@ -154,8 +158,60 @@ TEST(Primality, LargePrimesWithSmoothNeighboursAreProven) {
   EXPECT_EQ(Slow(proth), 1);
   EXPECT_EQ(Slow(Mersenne(2207)), 0);  // 2207 is prime, 2^2207 - 1 is not
   EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_NULL);
-  // A random prime of 1600 bits has no smooth neighbour: not proven, so refused, not denied.
-  ASSERT_EQ(qx::Call(QX_GENERATEPRIME, 1600, 0, 1), 0);
+}
+
+// A safe prime of a published Diffie-Hellman group, by name, as stored bytes.
+std::string SafePrime(const std::string &name) {
+  std::ifstream file(std::string(QX_VECTORS_DIR) + "/safe_primes.txt");
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.rfind(name + " ", 0) != 0) continue;
+    mpz_class p(line.substr(name.size() + 1));
+    std::string out((mpz_sizeinbase(p.get_mpz_t(), 2) + 7) / 8, '\0');
+    size_t n = 0;
+    mpz_export(out.data(), &n, -1, 1, 0, 0, p.get_mpz_t());
+    return out;
+  }
+  ADD_FAILURE() << name << " not in safe_primes.txt";
+  return {};
+}
+
+// Beyond APR-CL's size the elliptic-curve proof answers for primes with no smooth neighbour (the
+// safe primes' p - 1 = 2q has none), and a composite next to them is denied; past the proof's cap
+// a prime is refused, not denied.
+TEST(Primality, ProvesPrimesBeyondAprcl) {
+#ifndef QX_HAVE_ECPP
+  GTEST_SKIP() << "built without arb: no elliptic-curve proof";
+#endif
+  QX_ISZERO(nullptr);
+  // 1536 bits: proven within the call's time on any machine that runs the suite.
+  const std::string p = SafePrime("modp1536");
+  EXPECT_EQ(Slow(p), 1);
+  std::string q = p;
+  q[0] = static_cast<char>(q[0] - 2);  // p - 2: divisible by 3 (p = 2 mod 3), denied at once
+  EXPECT_EQ(Slow(q), 0);
+  EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_NULL);
+  // 2048 bits: proven, or on a slow machine (few cores, a sanitizer) refused when the search
+  // passes the call's time; never denied.
+  ASSERT_EQ(qx::Call(QX_GENERATEPRIME, 2048, 0, 2), 0);
+  for (const std::string &n : {SafePrime("ffdhe2048"), qx::GetReg(2)}) {
+    QX_ISZERO(nullptr);
+    const int32_t answer = Slow(n);
+    if (answer == 0) {
+      EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_SIZE);
+      std::cout << "a 2048-bit proof passed the call's time on this machine: refused\n";
+    } else {
+      EXPECT_EQ(answer, 1);
+      EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_NULL);
+    }
+  }
+  // A product of two 1024-bit primes: 0.
+  ASSERT_EQ(qx::Call(QX_GENERATEPRIME, 1024, 0, 2), 0);
+  ASSERT_EQ(qx::Call(QX_GENERATEPRIME, 1024, 0, 3), 0);
+  ASSERT_EQ(qx::Call(QX_MUL, 2, 3, 4), 0);
+  EXPECT_EQ(qx::Call(QX_ISPRIME_SLOW, 4), 0);
+  EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_NULL);
+  ASSERT_EQ(qx::Call(QX_GENERATEPRIME, 3100, 0, 1), 0);
   EXPECT_EQ(qx::Call(QX_ISPRIME_SLOW, 1), 0);
   EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_SIZE);
 }

@@ -81,4 +81,25 @@ TEST(Threads, SearchesGiveTheSameKindOfAnswerOnAnyThreadCount) {
   }
 }
 
+// The proof: the same answers, a prime proven and a composite denied, on one thread and on all.
+TEST(Threads, ProofGivesTheSameAnswersOnOneThreadAndOnAll) {
+#ifndef QX_HAVE_ECPP
+  GTEST_SKIP() << "built without arb: no elliptic-curve proof";
+#endif
+  ASSERT_EQ(qx::Call(QX_GENERATEPRIME, 1200, 0, 1), 0);
+  ASSERT_EQ(qx::Call(QX_GENERATEPRIME, 600, 0, 2), 0);
+  ASSERT_EQ(qx::Call(QX_GENERATEPRIME, 600, 0, 3), 0);
+  ASSERT_EQ(qx::Call(QX_MUL, 2, 3, 4), 0);
+  for (const char *setting : {"1", ""}) {
+    SCOPED_TRACE(std::string("QX_THREADS=") + setting);
+    ThreadsSetting threads(setting);
+    const int before = ThreadsNow();
+    QX_ISZERO(nullptr);
+    EXPECT_EQ(qx::Call(QX_ISPRIME_SLOW, 1), 1);
+    EXPECT_EQ(qx::Call(QX_ISPRIME_SLOW, 4), 0);
+    EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_NULL);
+    EXPECT_EQ(ThreadsNow(), before);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""primes_bench.py  The primality proof against PARI/GP's primecert, and the safe-prime search
+against `openssl dhparam`, at 1, 4 and all threads; wall-clock seconds, one markdown table.
+
+    bench/primes_bench.py LIBRARY [--quick] [--openssl-runs N]
+
+LIBRARY is a built libquorix.so. The numbers proven are the published Diffie-Hellman primes of
+tests/vectors/safe_primes.txt, the same for both sides. PARI/GP (Debian pari-gp) is installed by
+this script when gp is missing. Both sides get the same thread count (QX_THREADS; PARI's
+nbthreads). Medians of the runs.
+"""
+import ctypes
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def safe_primes():
+    out = {}
+    with open(os.path.join(ROOT, "tests", "vectors", "safe_primes.txt")) as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            name, value = line.split()
+            out[name] = int(value)
+    return out
+
+
+class Library:
+    def __init__(self, path):
+        self.lib = ctypes.CDLL(path)
+
+    @staticmethod
+    def ref(v):
+        return ctypes.byref(ctypes.c_int32(v))
+
+    def put(self, n, reg):
+        data = n.to_bytes((n.bit_length() + 7) // 8, "little")
+        buffer = ctypes.create_string_buffer(data, len(data))
+
+        class QxString(ctypes.Structure):  # QX_STRING: the bytes, then their count
+            _fields_ = [("bytes", ctypes.c_void_p), ("length", ctypes.c_int32)]
+        s = QxString(ctypes.cast(buffer, ctypes.c_void_p), len(data))
+        assert self.lib.QX_PUTREG(ctypes.byref(s), self.ref(reg)) == 0
+
+    def prove(self, n, threads):
+        os.environ["QX_THREADS"] = str(threads)
+        self.put(n, 1)
+        start = time.perf_counter()
+        answer = self.lib.QX_ISPRIME_SLOW(self.ref(1))
+        seconds = time.perf_counter() - start
+        error = self.lib.QX_GETGLOBALERROR()
+        return seconds, answer, error
+
+    def safe_prime(self, bits, threads):
+        os.environ["QX_THREADS"] = str(threads)
+        start = time.perf_counter()
+        assert self.lib.QX_DH_GENPARAMS(self.ref(bits), self.ref(1), self.ref(2)) == 0
+        return time.perf_counter() - start
+
+
+def pari_primecert(n, threads):
+    script = "default(nbthreads,%d);N=%d;t=getwalltime();c=primecert(N);print(getwalltime()-t);print(primecertisvalid(c));\n" % (threads, n)
+    out = subprocess.run(["gp", "-q", "-s", "512M", "--default", "parisizemax=4G"], input=script,
+                         capture_output=True, text=True, check=True).stdout.split()
+    assert out[1] == "1", out
+    return int(out[0]) / 1000.0
+
+
+def main():
+    args = sys.argv[1:]
+    if not args:
+        sys.exit(__doc__)
+    quick = "--quick" in args
+    openssl_runs = 3
+    if "--openssl-runs" in args:
+        openssl_runs = int(args[args.index("--openssl-runs") + 1])
+    lib = Library(args[0])
+    if shutil.which("gp") is None:
+        subprocess.run(["sudo", "apt-get", "install", "-y", "-qq", "--no-install-recommends", "pari-gp"], check=True)
+    cores = os.cpu_count() or 1
+    primes = safe_primes()
+    rows = []
+    runs = 1 if quick else 3
+    cases = [("modp1536", [cores]), ("ffdhe2048", [1, 4, cores]), ("ffdhe3072", [cores]), ("modp4096", [cores])]
+    for name, thread_counts in cases:
+        n = primes[name]
+        for threads in thread_counts:
+            ours = []
+            answer = error = None
+            for _ in range(runs):
+                seconds, answer, error = lib.prove(n, threads)
+                ours.append(seconds)
+                if answer != 1:
+                    break
+            ours_text = "%.1f s" % statistics.median(ours) if answer == 1 else "refused (error %d) after %.1f s" % (error, ours[-1])
+            theirs = statistics.median([pari_primecert(n, threads) for _ in range(1 if quick or n.bit_length() > 3000 else runs)])
+            ratio = "%.2fx" % (theirs / statistics.median(ours)) if answer == 1 else "-"
+            rows.append("| proof %s (%d bits) | %d | %s | primecert %.1f s | %s |" % (name, n.bit_length(), threads, ours_text, theirs, ratio))
+            print(rows[-1], file=sys.stderr, flush=True)
+    for threads in [1, 4, cores]:
+        times = [lib.safe_prime(3072, threads) for _ in range(1 if quick and threads == 1 else 5)]
+        rows.append("| safe prime 3072 bits | %d | %.1f s (median of %d: %s) | | |" % (
+            threads, statistics.median(times), len(times), ", ".join("%.1f" % t for t in times)))
+        print(rows[-1], file=sys.stderr, flush=True)
+    openssl = []
+    for _ in range(openssl_runs):
+        start = time.perf_counter()
+        subprocess.run(["openssl", "dhparam", "-out", os.devnull, "3072"], capture_output=True, check=True)
+        openssl.append(time.perf_counter() - start)
+    if openssl:
+        rows.append("| openssl dhparam 3072 | 1 | | %.1f s (median of %d: %s) | |" % (
+            statistics.median(openssl), len(openssl), ", ".join("%.1f" % t for t in openssl)))
+    print("| row | threads | libquorix | other | other / libquorix |")
+    print("|---|---|---|---|---|")
+    for r in rows:
+        print(r)
+
+
+if __name__ == "__main__":
+    main()

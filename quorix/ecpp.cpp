@@ -1,0 +1,539 @@
+// ecpp.cpp  The elliptic-curve proof's search (Atkin-Morain). The downrun finds, for the number N
+// of each step, a discriminant D with (D/N) = 1 and 4N = u^2 + |D| v^2 (Cornacchia), an order m of
+// a curve with complex multiplication by D, and a probable prime q = m / (smooth part) above
+// (N^(1/4) + 1)^2; q is the next step's N, down to 2^64. The candidates of a round of
+// discriminants are tried on all threads. Then every step's curve (a root of the Hilbert class
+// polynomial of D modulo N gives j, hence a and b) and a point of order divisible by q are found,
+// the steps in parallel. Roots modulo N dominate the cost and grow fast with the class number, so
+// discriminants are tried in order of class number and scored by bits removed per cost.
+#include "ecpp.h"
+
+#include <acb_modular.h>
+#include <flint/fmpz.h>
+#include <flint/fmpz_mod.h>
+#include <flint/fmpz_mod_poly.h>
+#include <flint/fmpz_poly.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <mutex>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <optional>
+
+#include "core.h"
+#include "primes.h"
+#include "threads.h"
+
+namespace qxi {
+namespace {
+
+// Fundamental discriminants -kMaxAbsD <= D <= -3 of class number at most kMaxClass.
+constexpr long kMaxAbsD = 100000;
+constexpr int kMaxClass = 48;
+// A number of the downrun takes the best of its candidates once it has tried at least kRound
+// discriminants with (D/N) = 1 (or found three candidates).
+constexpr size_t kRound = 48;
+
+struct Discriminant {
+  long d;  // negative
+  int h;   // class number
+  // d as a product of prime discriminants (-4, 8, -8, and p or -p, whichever is 1 mod 4)
+  std::array<long, 7> factors{};
+  int count = 0;
+};
+
+bool SquareFree(long n) {
+  for (long p = 2; p * p <= n; ++p) {
+    if (n % (p * p) == 0) return false;
+  }
+  return true;
+}
+
+// Class numbers of all discriminants down to -kMaxAbsD at once, by counting the reduced forms
+// (a, b, c), |b| <= a <= c, b >= 0 when |b| = a or a = c, with |D| = 4ac - b^2.
+std::vector<Discriminant> MakeDiscriminants() {
+  std::vector<int> h(kMaxAbsD + 1);
+  for (long a = 1; 3 * a * a <= kMaxAbsD; ++a) {
+    for (long b = -a + 1; b <= a; ++b) {
+      for (long c = a;; ++c) {
+        const long abs_d = 4 * a * c - b * b;
+        if (abs_d > kMaxAbsD) break;
+        if (b < 0 && a == c) continue;
+        ++h[abs_d];
+      }
+    }
+  }
+  std::vector<Discriminant> out;
+  for (long abs_d = 3; abs_d <= kMaxAbsD; ++abs_d) {
+    bool fundamental;
+    if (abs_d % 4 == 3) {
+      fundamental = SquareFree(abs_d);
+    } else if (abs_d % 4 == 0) {
+      const long k = abs_d / 4;  // D / 4 = -k must be 2 or 3 mod 4
+      fundamental = (k % 4 == 1 || k % 4 == 2) && SquareFree(k);
+    } else {
+      fundamental = false;
+    }
+    if (!fundamental || h[abs_d] > kMaxClass) continue;
+    Discriminant disc{-abs_d, h[abs_d]};
+    long odd = abs_d, product = 1;
+    while (odd % 2 == 0) odd /= 2;
+    for (long p = 3; odd > 1; p += 2) {
+      if (odd % p) continue;
+      odd /= p;
+      const long star = p % 4 == 1 ? p : -p;
+      disc.factors[disc.count++] = star;
+      product *= star;
+    }
+    if (product != -abs_d) disc.factors[disc.count++] = -abs_d / product;  // -4, 8 or -8
+    out.push_back(disc);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Discriminant &x, const Discriminant &y) { return x.h < y.h; });
+  return out;
+}
+
+const std::vector<Discriminant> &Discriminants() {
+  static const std::vector<Discriminant> table = MakeDiscriminants();
+  return table;
+}
+
+mpz_class Mod(const mpz_class &v, const mpz_class &n) {
+  mpz_class r;
+  mpz_fdiv_r(r.get_mpz_t(), v.get_mpz_t(), n.get_mpz_t());
+  return r;
+}
+
+// Square roots modulo one odd probable prime n (Tonelli-Shanks), with what depends on n alone
+// computed once: n - 1 = q 2^s and c = z^q for a non-residue z.
+class SquareRoots {
+ public:
+  explicit SquareRoots(const mpz_class &n) : n_(n), q_(n - 1) {
+    s_ = mpz_scan1(q_.get_mpz_t(), 0);
+    mpz_tdiv_q_2exp(q_.get_mpz_t(), q_.get_mpz_t(), s_);
+    e_ = (q_ + 1) / 2;
+    if (s_ > 1) {
+      mpz_class z = 2;
+      while (mpz_jacobi(z.get_mpz_t(), n.get_mpz_t()) != -1) ++z;
+      mpz_powm(c_.get_mpz_t(), z.get_mpz_t(), q_.get_mpz_t(), n.get_mpz_t());
+    }
+  }
+
+  // A root of a0; nothing when a0 has none (or the steps show that n is not prime).
+  std::optional<mpz_class> operator()(const mpz_class &a0) const {
+    const mpz_class &n = n_;
+    const mpz_class a = Mod(a0, n);
+    if (a == 0) return mpz_class(0);
+    if (mpz_jacobi(a.get_mpz_t(), n.get_mpz_t()) != 1) return std::nullopt;
+    // r = a^((q+1)/2), so r^2 = a t with t = a^q; one power only.
+    mpz_class r, t, ai, b;
+    mpz_powm(r.get_mpz_t(), a.get_mpz_t(), e_.get_mpz_t(), n.get_mpz_t());
+    if (s_ > 1) {
+      if (mpz_invert(ai.get_mpz_t(), a.get_mpz_t(), n.get_mpz_t()) == 0) return std::nullopt;
+      t = Mod(r * r * ai, n);
+      mpz_class c = c_;
+      unsigned long m = s_;
+      while (t != 1) {
+        unsigned long i = 0;
+        mpz_class t2 = t;
+        while (t2 != 1) {
+          t2 = t2 * t2 % n;
+          if (++i == m) return std::nullopt;
+        }
+        b = c;
+        for (unsigned long k = 0; k + i + 1 < m; ++k) b = b * b % n;
+        m = i;
+        c = b * b % n;
+        t = t * c % n;
+        r = r * b % n;
+      }
+    }
+    if (Mod(r * r - a, n) != 0) return std::nullopt;
+    return r;
+  }
+
+ private:
+  const mpz_class &n_;
+  mpz_class q_, e_, c_;
+  unsigned long s_;
+};
+
+// One candidate of the downrun: the order m of a curve with complex multiplication by d, and q.
+struct Candidate {
+  long d = 0;
+  int h = 0;
+  mpz_class m, q;
+  double score = 0;
+};
+
+// The smallest primes up to this divide out of an order; the rest must be one probable prime.
+unsigned long SmoothBound(size_t bits) {
+  return std::clamp<unsigned long>(static_cast<unsigned long>(bits) * bits / 8, 1ul << 12, 1ul << 21);
+}
+
+// m without its prime factors below the bound.
+mpz_class Unsmooth(const mpz_class &m, const std::vector<unsigned> &primes, size_t count) {
+  mpz_class q = m;
+  const unsigned long twos = mpz_scan1(q.get_mpz_t(), 0);
+  mpz_tdiv_q_2exp(q.get_mpz_t(), q.get_mpz_t(), twos);
+  std::vector<unsigned long> divisors;
+  ForEachResidue(q, primes, count, [&](unsigned long p, unsigned long r) {
+    if (r == 0) divisors.push_back(p);
+  });
+  for (unsigned long p : divisors) {
+    while (mpz_divisible_ui_p(q.get_mpz_t(), p)) mpz_divexact_ui(q.get_mpz_t(), q.get_mpz_t(), p);
+  }
+  return q;
+}
+
+// The best candidate that discriminant d gives for n, if any: 4n = u^2 + |d| v^2 by Cornacchia,
+// then the orders n + 1 - t for the traces t of the curves (six for d = -3, four for d = -4).
+std::optional<Candidate> TryDiscriminant(const mpz_class &n, const mpz_class &root, const Discriminant &disc,
+                                         const mpz_class &qmin, const std::vector<unsigned> &primes, size_t count) {
+  const long d = disc.d;
+  mpz_class x0 = root;
+  if (mpz_odd_p(x0.get_mpz_t()) != (d & 1 ? 1 : 0)) x0 = n - x0;  // x0 = d mod 2
+  const mpz_class four_n = 4 * n;
+  mpz_class a = 2 * n, b = x0, l, t;
+  mpz_sqrt(l.get_mpz_t(), four_n.get_mpz_t());
+  while (b > l) {
+    mpz_fdiv_r(t.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
+    a = std::move(b);
+    b = std::move(t);
+  }
+  mpz_class rest = four_n - b * b;
+  const unsigned long abs_d = static_cast<unsigned long>(-d);
+  if (!mpz_divisible_ui_p(rest.get_mpz_t(), abs_d)) return std::nullopt;
+  mpz_divexact_ui(rest.get_mpz_t(), rest.get_mpz_t(), abs_d);
+  if (!mpz_perfect_square_p(rest.get_mpz_t())) return std::nullopt;
+  mpz_class u = b, v;
+  mpz_sqrt(v.get_mpz_t(), rest.get_mpz_t());
+  std::vector<mpz_class> traces{u, -u};
+  if (d == -4) {
+    traces.push_back(2 * v);
+    traces.push_back(-2 * v);
+  } else if (d == -3) {
+    for (const mpz_class &w : {mpz_class((u + 3 * v) / 2), mpz_class((u - 3 * v) / 2)}) {
+      traces.push_back(w);
+      traces.push_back(-w);
+    }
+  }
+  std::optional<Candidate> best;
+  const double bits = static_cast<double>(mpz_sizeinbase(n.get_mpz_t(), 2));
+  for (const mpz_class &tr : traces) {
+    const mpz_class m = n + 1 - tr;
+    const mpz_class q = Unsmooth(m, primes, count);
+    if (q <= qmin || 2 * q >= n) continue;
+    const double gain = bits - static_cast<double>(mpz_sizeinbase(q.get_mpz_t(), 2));
+    const double score = gain / (std::pow(disc.h, 1.4) + 30);
+    if (best && score <= best->score) continue;
+    if (mpz_probab_prime_p(q.get_mpz_t(), 0) == 0) continue;  // BPSW
+    best = Candidate{d, disc.h, m, std::move(q), score};
+  }
+  return best;
+}
+
+// The chain's links before the curves are known.
+struct Link {
+  mpz_class n, m, q;
+  long d;
+  int h;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// The downrun from n to a q below 2^64, depth first: every number of the chain keeps the other
+// candidates it found, so that a q for which no discriminant serves is replaced by the next
+// best one of its parent. False when the time or the discriminants ran out.
+bool Downrun(const mpz_class &n0, Clock::time_point deadline, std::vector<Link> *links) {
+  const auto &table = Discriminants();
+  struct Level {
+    mpz_class n;
+    size_t next = 0;               // the next discriminant of the table to try
+    std::vector<Candidate> spare;  // found, not yet taken; the best last
+  };
+  std::vector<Level> levels(1);
+  levels[0].n = n0;
+  std::vector<Candidate> chosen;  // chosen[i] leads from levels[i] to levels[i + 1]
+  while (mpz_sizeinbase(levels.back().n.get_mpz_t(), 2) > 64) {
+    if (Clock::now() > deadline) return false;
+    Level &level = levels.back();
+    const mpz_class &n = level.n;
+    if (level.spare.empty()) {
+      const size_t bits = mpz_sizeinbase(n.get_mpz_t(), 2);
+      const unsigned long bound = SmoothBound(bits);
+      const auto &primes = SievePrimes(bound);
+      const size_t count = std::lower_bound(primes.begin(), primes.end(), bound) - primes.begin();
+      mpz_class r;
+      mpz_root(r.get_mpz_t(), n.get_mpz_t(), 4);
+      const mpz_class qmin = (r + 2) * (r + 2);
+      const SquareRoots roots(n);
+      // w: a non-residue, so that every prime discriminant p has a root of p or of p w.
+      mpz_class w = 2, w_inverse;
+      while (mpz_jacobi(w.get_mpz_t(), n.get_mpz_t()) != -1) ++w;
+      mpz_invert(w_inverse.get_mpz_t(), w.get_mpz_t(), n.get_mpz_t());
+      struct PrimeRoot {
+        mpz_class root;
+        bool nonresidue = false, ok = false;
+      };
+      std::mutex lock;  // guards roots_of, level.spare and tried
+      std::map<long, PrimeRoot> roots_of;
+      auto root_of = [&](long p) {
+        {
+          std::lock_guard<std::mutex> guard(lock);
+          auto it = roots_of.find(p);
+          if (it != roots_of.end()) return it->second;
+        }
+        PrimeRoot entry;  // two threads may both make it: the same value
+        const mpz_class pz = p;
+        entry.nonresidue = mpz_jacobi(pz.get_mpz_t(), n.get_mpz_t()) == -1;
+        std::optional<mpz_class> root = roots(entry.nonresidue ? mpz_class(pz * w) : pz);
+        if (root) entry.root = std::move(*root), entry.ok = true;
+        std::lock_guard<std::mutex> guard(lock);
+        return roots_of.emplace(p, std::move(entry)).first->second;
+      };
+      // The threads take the discriminants in table order, one at a time, until some candidates
+      // are found among at least kRound split discriminants (or three), or the table ends.
+      std::atomic<size_t> next{level.next};
+      std::atomic<bool> stop{false};
+      size_t tried = 0;
+      RunWorkers(ThreadCount(), stop, [&](unsigned) {
+        while (!stop.load(std::memory_order_relaxed) && Clock::now() <= deadline) {
+          const size_t i = next.fetch_add(1);
+          if (i >= table.size()) return;
+          const Discriminant &disc = table[i];
+          if (mpz_si_kronecker(disc.d, n.get_mpz_t()) != 1) continue;
+          // sqrt(d) = the product of its factors' roots, over w^(k/2) for its k non-residues.
+          mpz_class root = 1;
+          int k = 0;
+          bool ok = true;
+          for (int f = 0; f < disc.count && ok; ++f) {
+            const PrimeRoot entry = root_of(disc.factors[f]);
+            ok = entry.ok;
+            root = root * entry.root % n;
+            k += entry.nonresidue;
+          }
+          for (int j = 0; j < k / 2; ++j) root = root * w_inverse % n;
+          std::optional<Candidate> c;
+          if (ok && k % 2 == 0 && Mod(root * root - disc.d, n) == 0) c = TryDiscriminant(n, root, disc, qmin, primes, count);
+          std::lock_guard<std::mutex> guard(lock);
+          ++tried;
+          if (c) level.spare.push_back(std::move(*c));
+          if (level.spare.size() >= 3 || (!level.spare.empty() && tried >= kRound)) stop.store(true);
+        }
+      });
+      if (Clock::now() > deadline) return false;
+      level.next = std::min(next.load(), table.size());
+      std::stable_sort(level.spare.begin(), level.spare.end(),
+                       [](const Candidate &x, const Candidate &y) { return x.score < y.score; });
+    }
+    if (level.spare.empty()) {  // no discriminant serves this n: back to its parent's next candidate
+      levels.pop_back();
+      if (levels.empty()) return false;
+      chosen.pop_back();
+      continue;
+    }
+    chosen.push_back(std::move(level.spare.back()));
+    level.spare.pop_back();
+    levels.emplace_back();
+    levels.back().n = chosen.back().q;
+  }
+  for (size_t i = 0; i < chosen.size(); ++i) links->push_back({levels[i].n, chosen[i].m, chosen[i].q, chosen[i].d, chosen[i].h});
+  return true;
+}
+
+// Jacobian points (X : Y : Z), Z = 0 the point at infinity, on y^2 = x^3 + a x + b mod n.
+struct Jacobian {
+  mpz_class x, y, z;
+};
+
+struct Arith {
+  const mpz_class &n, &a;
+  mpz_class R(const mpz_class &v) const { return Mod(v, n); }
+  Jacobian Double(const Jacobian &p) const {
+    if (p.z == 0 || p.y == 0) return {1, 1, 0};
+    const mpz_class xx = R(p.x * p.x), yy = R(p.y * p.y), yyyy = R(yy * yy), zz = R(p.z * p.z);
+    const mpz_class s = R(4 * p.x * yy), m = R(3 * xx + a * R(zz * zz));
+    Jacobian r;
+    r.x = R(m * m - 2 * s);
+    r.y = R(m * (s - r.x) - 8 * yyyy);
+    r.z = R(2 * p.y * p.z);
+    return r;
+  }
+  // p + (qx, qy), the second point affine.
+  Jacobian AddAffine(const Jacobian &p, const mpz_class &qx, const mpz_class &qy) const {
+    if (p.z == 0) return {qx, qy, 1};
+    const mpz_class z1z1 = R(p.z * p.z), u2 = R(qx * z1z1), s2 = R(qy * R(p.z * z1z1));
+    const mpz_class h = R(u2 - p.x), rr = R(s2 - p.y);
+    if (h == 0) return rr == 0 ? Double(p) : Jacobian{1, 1, 0};
+    const mpz_class hh = R(h * h), hhh = R(h * hh), v = R(p.x * hh);
+    Jacobian r;
+    r.x = R(rr * rr - hhh - 2 * v);
+    r.y = R(rr * (v - r.x) - p.y * hhh);
+    r.z = R(p.z * h);
+    return r;
+  }
+  Jacobian Multiple(const mpz_class &px, const mpz_class &py, const mpz_class &k) const {
+    Jacobian r{1, 1, 0};
+    for (size_t i = mpz_sizeinbase(k.get_mpz_t(), 2); i-- > 0;) {
+      r = Double(r);
+      if (mpz_tstbit(k.get_mpz_t(), i)) r = AddAffine(r, px, py);
+    }
+    return r;
+  }
+  // The affine form of a finite point; false when its Z is not invertible.
+  bool Affine(const Jacobian &p, mpz_class &x, mpz_class &y) const {
+    mpz_class zi;
+    if (mpz_invert(zi.get_mpz_t(), p.z.get_mpz_t(), n.get_mpz_t()) == 0) return false;
+    const mpz_class zi2 = R(zi * zi);
+    x = R(p.x * zi2);
+    y = R(p.y * R(zi2 * zi));
+    return true;
+  }
+};
+
+// A j-invariant of a curve with complex multiplication by d modulo n: a root of d's Hilbert class
+// polynomial (arb computes it exactly; FLINT finds its roots modulo n). Nothing when no root turns up.
+std::optional<mpz_class> JInvariant(const mpz_class &n, long d) {
+  fmpz_poly_t hilbert;
+  fmpz_poly_init(hilbert);
+  acb_modular_hilbert_class_poly(hilbert, d);
+  fmpz_t modulus, j;
+  fmpz_init(modulus);
+  fmpz_init(j);
+  fmpz_set_mpz(modulus, n.get_mpz_t());
+  fmpz_mod_ctx_t ctx;
+  fmpz_mod_ctx_init(ctx, modulus);
+  fmpz_mod_poly_t p;
+  fmpz_mod_poly_init(p, ctx);
+  fmpz_mod_poly_set_fmpz_poly(p, hilbert, ctx);
+  std::optional<mpz_class> out;
+  // The class polynomial splits into distinct linear factors modulo a prime n with
+  // 4n = u^2 + |d| v^2: gcd((x + c)^((n-1)/2) - 1, f) for a random c splits f, and the smaller
+  // part is kept until one linear factor is left (Cantor-Zassenhaus, one root only).
+  fmpz_mod_poly_t g, finv, t;
+  fmpz_mod_poly_init(g, ctx);
+  fmpz_mod_poly_init(finv, ctx);
+  fmpz_mod_poly_init(t, ctx);
+  fmpz_t e, c;
+  fmpz_init(e);
+  fmpz_init(c);
+  fmpz_sub_ui(e, modulus, 1);
+  fmpz_fdiv_q_2exp(e, e, 1);
+  fmpz_mod_poly_make_monic(p, p, ctx);
+  for (int attempt = 0; attempt < 64 && fmpz_mod_poly_degree(p, ctx) > 1; ++attempt) {
+    const mpz_class shift = RandomBelow(n);
+    fmpz_set_mpz(c, shift.get_mpz_t());
+    fmpz_mod_poly_reverse(finv, p, p->length, ctx);
+    fmpz_mod_poly_inv_series(finv, finv, p->length, ctx);
+    fmpz_mod_poly_powmod_linear_fmpz_preinv(t, c, e, p, finv, ctx);
+    fmpz_mod_poly_sub_si(t, t, 1, ctx);
+    fmpz_mod_poly_gcd(g, t, p, ctx);
+    const slong dg = fmpz_mod_poly_degree(g, ctx), dp = fmpz_mod_poly_degree(p, ctx);
+    if (dg < 1 || dg >= dp) continue;
+    if (2 * dg <= dp) {
+      fmpz_mod_poly_swap(p, g, ctx);
+    } else {
+      fmpz_mod_poly_div(t, p, g, ctx);
+      fmpz_mod_poly_swap(p, t, ctx);
+    }
+    fmpz_mod_poly_make_monic(p, p, ctx);
+  }
+  if (fmpz_mod_poly_degree(p, ctx) == 1) {
+    // x + c0 (monic): the root is -c0.
+    fmpz_mod_poly_get_coeff_fmpz(j, p, 0, ctx);
+    fmpz_mod_neg(j, j, ctx);
+    mpz_class v;
+    fmpz_get_mpz(v.get_mpz_t(), j);
+    out = v;
+  }
+  fmpz_clear(c);
+  fmpz_clear(e);
+  fmpz_mod_poly_clear(t, ctx);
+  fmpz_mod_poly_clear(finv, ctx);
+  fmpz_mod_poly_clear(g, ctx);
+  fmpz_mod_poly_clear(p, ctx);
+  fmpz_mod_ctx_clear(ctx);
+  fmpz_clear(j);
+  fmpz_clear(modulus);
+  fmpz_poly_clear(hilbert);
+  return out;
+}
+
+// The curve and point of one link; false when none turns up (a wrong link: n or q not prime).
+bool CurveOf(const Link &link, EcppStep *step) {
+  const mpz_class &n = link.n;
+  mpz_class k;
+  if (link.d != -3 && link.d != -4) {
+    const std::optional<mpz_class> j = JInvariant(n, link.d);
+    if (!j) return false;
+    mpz_class den = Mod(1728 - *j, n);
+    if (*j == 0 || den == 0 || mpz_invert(k.get_mpz_t(), den.get_mpz_t(), n.get_mpz_t()) == 0) return false;
+    k = Mod(*j * k, n);  // y^2 = x^3 + 3k c^2 x + 2k c^3 has invariant j for every c != 0
+  }
+  const mpz_class cofactor = link.m / link.q;
+  // A random c picks the curve or one of its twists; only the curve of order m gives a point P
+  // with [m/q]P finite and [m]P the point at infinity.
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const mpz_class c = RandomBelow(n - 1) + 1;
+    mpz_class a, b;
+    if (link.d == -3) {
+      a = 0, b = c;
+    } else if (link.d == -4) {
+      a = c, b = 0;
+    } else {
+      const mpz_class c2 = Mod(c * c, n);
+      a = Mod(3 * k * c2, n);
+      b = Mod(2 * k * Mod(c2 * c, n), n);
+    }
+    const Arith e{n, a};
+    const SquareRoots roots(n);
+    for (int tries = 0; tries < 8; ++tries) {
+      const mpz_class x = RandomBelow(n);
+      std::optional<mpz_class> y = roots(x * x * x + a * x + b);
+      if (!y || *y == 0) continue;
+      const Jacobian u = e.Multiple(x, *y, cofactor);
+      if (u.z == 0) continue;  // this point says nothing: take another
+      mpz_class ux, uy;
+      if (!e.Affine(u, ux, uy)) return false;
+      if (e.Multiple(ux, uy, link.q).z != 0) break;  // the wrong twist: take another c
+      *step = EcppStep{n, a, b, link.m, link.q, x, *y};
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+EcppSearch SearchEcppCertificate(const mpz_class &n, double seconds, std::vector<EcppStep> *steps) {
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  std::vector<Link> links;
+  if (!Downrun(n, deadline, &links)) return EcppSearch::kGaveUp;
+  steps->assign(links.size(), EcppStep{});
+  std::vector<char> ok(links.size(), 0);
+  // The costliest roots first (about h^1.5 bits^2), so that none is left alone at the end.
+  std::vector<size_t> order(links.size());
+  std::vector<double> cost(links.size());
+  for (size_t i = 0; i < links.size(); ++i) {
+    order[i] = i;
+    const double bits = static_cast<double>(mpz_sizeinbase(links[i].n.get_mpz_t(), 2));
+    cost[i] = (std::pow(links[i].h, 1.5) + 4) * bits * bits;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return cost[x] > cost[y]; });
+  ParallelFor(links.size(), [&](size_t k) {
+    const size_t i = order[k];
+    ok[i] = CurveOf(links[i], &(*steps)[i]);
+    flint_cleanup();  // this thread's FLINT and arb caches, before the thread ends
+  });
+  for (char good : ok) {
+    if (!good) Fail(QX_ERR_INTERNAL);
+  }
+  if (Clock::now() > deadline) return EcppSearch::kGaveUp;
+  return EcppSearch::kFound;
+}
+
+}  // namespace qxi

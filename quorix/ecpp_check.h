@@ -1,0 +1,33 @@
+// ecpp_check.h  Inside the library: the checker of elliptic-curve primality certificates. It uses
+// GMP only and nothing of the search that made the certificate, so that a wrong "prime" needs a
+// fault in both.
+#ifndef QUORIX_ECPP_CHECK_H
+#define QUORIX_ECPP_CHECK_H
+
+#include <gmpxx.h>
+
+#include <vector>
+
+namespace qxi {
+
+// One step: n is prime when q is, by the curve y^2 = x^3 + a x + b mod n, its order m (a multiple
+// of q) and its point (x, y).
+struct EcppStep {
+  mpz_class n, a, b, m, q, x, y;
+};
+
+enum class EcppVerdict {
+  kPrime,      // every step checks and the last q is prime
+  kComposite,  // a proper factor of n turned up (in the first step; a later step's factor only
+               // shows the certificate wrong)
+  kInvalid,    // a check failed: the certificate proves nothing
+};
+
+// Checks a chain for n: the first step's n is n, each next step's n is the previous q, and the
+// last q is below 2^64 (decided there by deterministic Miller-Rabin). An empty chain is valid for
+// n below 2^64 only.
+EcppVerdict CheckEcppCertificate(const mpz_class &n, const std::vector<EcppStep> &steps);
+
+}  // namespace qxi
+
+#endif
