@@ -99,9 +99,12 @@ def main():
                 if answer != 1:
                     break
             ours_text = "%.1f s" % statistics.median(ours) if answer == 1 else "refused (error %d) after %.1f s" % (error, ours[-1])
-            theirs = statistics.median([pari_primecert(n, threads) for _ in range(1 if quick or n.bit_length() > 3000 else runs)])
-            ratio = "%.2fx" % (theirs / statistics.median(ours)) if answer == 1 else "-"
-            rows.append("| proof %s (%d bits) | %d | %s | primecert %.1f s | %s |" % (name, n.bit_length(), threads, ours_text, theirs, ratio))
+            if answer == 1:
+                theirs = statistics.median([pari_primecert(n, threads) for _ in range(1 if quick or n.bit_length() > 3000 else runs)])
+                other, ratio = "primecert %.1f s" % theirs, "%.2fx" % (theirs / statistics.median(ours))
+            else:  # refused: PARI's minutes there are not measured
+                other, ratio = "not run", "-"
+            rows.append("| proof %s (%d bits) | %d | %s | %s | %s |" % (name, n.bit_length(), threads, ours_text, other, ratio))
             print(rows[-1], file=sys.stderr, flush=True)
     for threads in [1, 4, cores]:
         times = [lib.safe_prime(3072, threads) for _ in range(1 if quick and threads == 1 else 5)]
