@@ -29,9 +29,18 @@ wxIcon IconFromFile(const wxString &path) {
   return icon;
 }
 
-// Where the icon of one size lies in each of the three places, in the order they are tried.
+// Where the icon of one size lies in each of the three places (on Windows, first among them the
+// program's icon resource), in the order they are tried.
 wxIcon FindIcon(const wxString &name, int size) {
   wxIcon icon;
+#ifdef __WXMSW__
+  {
+    // On Windows, the program's own icon resource of that name (cmake/windows.cmake).
+    wxLogNull quiet;
+    icon = wxIcon(name, wxBITMAP_TYPE_ICO_RESOURCE, size, size);
+  }
+  if (icon.IsOk()) return icon;
+#endif
   {
     wxLogNull quiet;
     icon = wxArtProvider::GetIcon(name, wxART_FRAME_ICON, wxSize(size, size));
