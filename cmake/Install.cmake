@@ -19,36 +19,40 @@ install(TARGETS quorix EXPORT QuorixTargets
 install(FILES ${PROJECT_SOURCE_DIR}/foundation/quorix.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 
-# The CMake package: relocatable, as the files CMake writes find the prefix from their own place.
-set(qx_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Quorix)
-install(EXPORT QuorixTargets NAMESPACE Quorix:: DESTINATION ${qx_cmake_dir} COMPONENT development)
-configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/QuorixConfig.cmake.in
-  ${PROJECT_BINARY_DIR}/install/QuorixConfig.cmake INSTALL_DESTINATION ${qx_cmake_dir})
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/install/QuorixConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion)
-install(FILES ${PROJECT_BINARY_DIR}/install/QuorixConfig.cmake
-              ${PROJECT_BINARY_DIR}/install/QuorixConfigVersion.cmake
-  DESTINATION ${qx_cmake_dir} COMPONENT development)
+# Not in the Windows release, which is one folder (cmake/windows.cmake): the DLL, its import
+# library and definition file, and quorix.h.
+if(NOT WIN32)
+  # The CMake package: relocatable, as the files CMake writes find the prefix from their own place.
+  set(qx_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Quorix)
+  install(EXPORT QuorixTargets NAMESPACE Quorix:: DESTINATION ${qx_cmake_dir} COMPONENT development)
+  configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/QuorixConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/install/QuorixConfig.cmake INSTALL_DESTINATION ${qx_cmake_dir})
+  write_basic_package_version_file(${PROJECT_BINARY_DIR}/install/QuorixConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+  install(FILES ${PROJECT_BINARY_DIR}/install/QuorixConfig.cmake
+                ${PROJECT_BINARY_DIR}/install/QuorixConfigVersion.cmake
+    DESTINATION ${qx_cmake_dir} COMPONENT development)
 
-# quorix.pc: relocatable through ${pcfiledir}, except for the system prefix /usr, where the plain
-# paths let pkg-config drop the compiler's own folders from the flags.
-set(qx_pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-  set(QX_PC_PREFIX "/usr")
-else()
-  file(RELATIVE_PATH qx_pc_up ${CMAKE_INSTALL_PREFIX}/${qx_pkgconfig_dir} ${CMAKE_INSTALL_PREFIX})
-  string(REGEX REPLACE "/$" "" qx_pc_up "${qx_pc_up}")
-  set(QX_PC_PREFIX "\${pcfiledir}/${qx_pc_up}")
-endif()
-foreach(kind LIBDIR INCLUDEDIR)
-  if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
-    set(QX_PC_${kind} "${CMAKE_INSTALL_${kind}}")
+  # quorix.pc: relocatable through ${pcfiledir}, except for the system prefix /usr, where the plain
+  # paths let pkg-config drop the compiler's own folders from the flags.
+  set(qx_pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    set(QX_PC_PREFIX "/usr")
   else()
-    set(QX_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+    file(RELATIVE_PATH qx_pc_up ${CMAKE_INSTALL_PREFIX}/${qx_pkgconfig_dir} ${CMAKE_INSTALL_PREFIX})
+    string(REGEX REPLACE "/$" "" qx_pc_up "${qx_pc_up}")
+    set(QX_PC_PREFIX "\${pcfiledir}/${qx_pc_up}")
   endif()
-endforeach()
-configure_file(${CMAKE_CURRENT_LIST_DIR}/quorix.pc.in ${PROJECT_BINARY_DIR}/install/quorix.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/install/quorix.pc DESTINATION ${qx_pkgconfig_dir} COMPONENT development)
+  foreach(kind LIBDIR INCLUDEDIR)
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
+      set(QX_PC_${kind} "${CMAKE_INSTALL_${kind}}")
+    else()
+      set(QX_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+    endif()
+  endforeach()
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/quorix.pc.in ${PROJECT_BINARY_DIR}/install/quorix.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/install/quorix.pc DESTINATION ${qx_pkgconfig_dir} COMPONENT development)
+endif()
 
 # ---- The programs ----
 # Each program target installs itself as it is built (qx_program, cmake/Programs.cmake).

@@ -18,7 +18,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Without Wine nothing built here can run: the dependencies' builds need none, but this project's
+# tests and their discovery do, and it stops at configure time (cmake/windows-setup.cmake).
 find_program(QX_WINE NAMES wine)
 if(QX_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${QX_WINE})
+else()
+  get_property(qx_in_try_compile GLOBAL PROPERTY IN_TRY_COMPILE)
+  if(NOT qx_in_try_compile)
+    message(WARNING "Wine was not found (no \"wine\" on the PATH): programs built with this toolchain "
+      "cannot run here, so CMAKE_CROSSCOMPILING_EMULATOR is left unset")
+  endif()
 endif()

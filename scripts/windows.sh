@@ -3,33 +3,31 @@
 #
 #   scripts/windows.sh [OUTDIR]
 #
-# 1. installs the Debian packages it needs (mingw-w64, Wine, Xvfb, m4, zip, NSIS ...);
+# 1. installs the Debian packages it needs (scripts/install-deps.sh, with mingw-w64, Wine, m4,
+#    NSIS);
 # 2. fetches GMP, Nettle, MPFR, FLINT, wxWidgets and GoogleTest as Debian source packages through a
 #    private apt state (its own deb-src list, derived from the machine's Debian mirror and suite; the
 #    machine's own package sources are never changed) and cross-builds each once into the cache
-#    QX_WINDOWS_DEPS (default build-windows/deps), marking it done;
-# 3. cross-builds the project with cmake/mingw-w64-x86_64.cmake into QX_WINDOWS_BUILD
-#    (default build-windows/project);
-# 4. puts the release into OUTDIR (default build-windows/release): both programs, QUORIX.dll with
-#    its import library and quorix.h, every DLL they need, the README, a ZIP of it all and an
-#    NSIS installer;
-# 5. runs the tests under Wine: the library's and the scripted programs' test suites through ctest,
-#    the headless battery and the other command-line modes from cmd, and both programs' windows
-#    (title, place and size in dialog units, a screenshot, a clean exit when closed).
+#    QX_WINDOWS_DEPS (default build-windows/deps), marking it done; gathers the licence texts of
+#    the libraries that the release bundles and the note of their sources;
+# 3. configures, builds and tests the project with the "windows" presets (CMakePresets.json) in
+#    build-windows/project: the test suites under Wine, and the release that CPack makes from the
+#    install rules, its ZIP unpacked and run, its installer installed and uninstalled
+#    (tests/windows/);
+# 4. copies the ZIP and the installer into OUTDIR (default build-windows/release).
 #
-# QX_JOBS (default 8) bounds the parallel compile jobs; QX_WINDOWS_TESTS (default "suites battery
-# cli window") names the test steps to run (a step left out counts as a failure). Exits non-zero
-# when any step or test fails.
+# QX_JOBS (default 8) bounds the parallel jobs; QX_WINDOWS_STAGE=deps stops after the
+# dependencies. Exits non-zero when any step or test fails.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 host=x86_64-w64-mingw32
 jobs="${QX_JOBS:-8}"
-deps="${QX_WINDOWS_DEPS:-$root/build-windows/deps}"
-build="${QX_WINDOWS_BUILD:-$root/build-windows/project}"
+deps="$(realpath -m "${QX_WINDOWS_DEPS:-$root/build-windows/deps}")"
+build="$root/build-windows/project"   # the "windows" configure preset's binary folder
 out="$(realpath -m "${1:-$root/build-windows/release}")"
 prefix="$deps/prefix"
-stage_only="${QX_WINDOWS_STAGE:-all}"   # "deps" stops after the dependencies
+stage_only="${QX_WINDOWS_STAGE:-all}"
 start_seconds=$SECONDS
 
 trap 'echo "windows.sh: line $LINENO failed: $BASH_COMMAND" >&2' ERR
@@ -37,19 +35,8 @@ say() { printf '== %s\n' "$*"; }
 die() { printf 'windows.sh: %s\n' "$*" >&2; exit 1; }
 
 # --- 1. packages ------------------------------------------------------------------------------
-need_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-               mingw-w64-x86-64-dev wine wine64 xvfb imagemagick m4 make cmake ninja-build
-               pkg-config dpkg-dev zip nsis python3)
-missing=()
-for p in "${need_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  say "installing ${missing[*]}"
-  sudo_cmd=(); [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+"$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
+  binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64 m4 make dpkg-dev nsis
 # The POSIX thread model of the cross compilers (std::thread needs it).
 cc="$(command -v $host-gcc-posix)"
 cxx="$(command -v $host-g++-posix)"
@@ -218,217 +205,66 @@ done
 wait "$wx_pid" || die "wxWidgets did not build"
 ((chain_ok)) || die "a dependency did not build"
 say "dependencies ready in $deps ($((SECONDS - start_seconds)) s)"
+
+# The licences of what the release bundles, from the source packages built above and, for the
+# compiler's runtime (libstdc++, libgcc, winpthreads), from the Debian packages that hold its DLLs;
+# SOURCES.txt says where each source is. cmake/windows.cmake installs them as licenses/.
+gather_licenses() {
+  local dir="$prefix/share/quorix-licenses" name pkg files f s version
+  rm -rf "$dir" && mkdir -p "$dir"
+  {
+    echo "The libraries that this release bundles as DLLs, and where their sources are."
+    echo "Each was built from the Debian source package named, in the version named; a Debian"
+    echo "system fetches it with \"apt-get source PACKAGE=VERSION\", and"
+    echo "https://snapshot.debian.org/package/PACKAGE/VERSION/ keeps every version. Their licence"
+    echo "texts are in the folder of the library's name beside this file."
+    echo
+  } >"$dir/SOURCES.txt"
+  while read -r name pkg files; do
+    s=$(srcdir "$pkg"); mkdir -p "$dir/$name"
+    # Named .txt, so that Windows opens them.
+    for f in $files; do b=$(basename "$f"); cp "$s/$f" "$dir/$name/${b%.txt}.txt"; done
+    cp "$s/debian/copyright" "$dir/$name/debian-copyright.txt"
+    version=$(sed -n 's/^Version: //p' "$deps/src/${pkg}_"*.dsc | head -n1)
+    echo "$name: Debian source package $pkg, version $version" >>"$dir/SOURCES.txt"
+  done <<'LIST'
+GMP gmp COPYING COPYING.LESSERv3 COPYINGv2 COPYINGv3
+MPFR mpfr4 COPYING COPYING.LESSER
+Nettle nettle COPYING.LESSERv3 COPYINGv2 COPYINGv3
+FLINT flint LICENSE gpl-2.0.txt
+wxWidgets wxwidgets3.2 docs/licence.txt docs/licendoc.txt docs/lgpl.txt docs/gpl.txt
+LIST
+  mkdir -p "$dir/GCC-runtime"
+  for pkg in gcc-mingw-w64-x86-64-posix-runtime mingw-w64-x86-64-dev; do
+    cp "/usr/share/doc/$pkg/copyright" "$dir/GCC-runtime/$pkg-copyright.txt"
+    echo "GCC-runtime: $(dpkg-query -W -f '${binary:Package} ${Version} (Debian source package ${source:Package}, version ${source:Version})' "$pkg")" \
+      >>"$dir/SOURCES.txt"
+  done
+  cp /usr/share/common-licenses/GPL-3 "$dir/GCC-runtime/GPL-3.txt"
+  echo "  (libstdc++ and libgcc: the GPL version 3 with the GCC Runtime Library Exception, whose text is" >>"$dir/SOURCES.txt"
+  echo "  in GCC-runtime/gcc-mingw-w64-x86-64-posix-runtime-copyright.txt; winpthreads: the licence in" >>"$dir/SOURCES.txt"
+  echo "  GCC-runtime/mingw-w64-x86-64-dev-copyright.txt)" >>"$dir/SOURCES.txt"
+}
+gather_licenses
 [[ $stage_only == deps ]] && exit 0
 
-# --- 3. the project -----------------------------------------------------------------------------
-gcc_runtime_dir="$(dirname "$($cxx -print-file-name=libstdc++-6.dll)")"
-pthread_dir="$(dirname "$($cxx -print-file-name=libwinpthread-1.dll)")"
-[[ -f $gcc_runtime_dir/libstdc++-6.dll && -f $pthread_dir/libwinpthread-1.dll ]] \
-  || die "the compiler's runtime DLLs are missing"
-# Wine runs the test programs (ctest's test discovery at build time too), with the DLLs from the
-# build, the dependencies and the compiler's runtime on its DLL path.
-export WINEPREFIX="${QX_WINDOWS_WINEPREFIX:-$root/build-windows/wine}" WINEDEBUG=-all WINEARCH=win64
-export WINEDLLOVERRIDES="mscoree,mshtml="
-winpath() { local p; for p in "$@"; do printf 'Z:%s;' "${p//\//\\}"; done; }
-if [[ ! -f $WINEPREFIX/system.reg ]]; then
-  say "creating the Wine prefix $WINEPREFIX"
-  mkdir -p "$(dirname "$WINEPREFIX")"  # Wine makes the prefix, not the folders above it
-  DISPLAY= wineboot -i >/dev/null 2>&1 || true
-  # Windows under X run in a virtual desktop that Wine draws itself, title bars included (there
-  # is no window manager under Xvfb).
-  DISPLAY= wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-  DISPLAY= wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
-  wineserver -w
-fi
-# One server for all the runs below (or the one already up). Its first program starts Wine's own
-# services, which keep the standard streams they were given: give them none, or ctest and ninja
-# would wait for those streams to close.
-wine_session() {
-  wineserver -p 300 2>/dev/null || true
-  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-}
-DISPLAY= wine_session
-dll_dirs=("$build/bin" "$prefix/bin" "$prefix/lib" "$gcc_runtime_dir" "$pthread_dir")
-export WINEPATH="$(winpath "${dll_dirs[@]}")"
-
-say "configuring and building the project in $build"
-export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" QX_WINDOWS_PREFIX="$prefix"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
-  -DwxWidgets_CONFIG_EXECUTABLE="$prefix/bin/wx-config" >"$deps/logs/project-configure.log" 2>&1 \
+# --- 3. the project, its release and its tests --------------------------------------------------
+export QX_WINDOWS_PREFIX="$prefix"
+say "configuring, building and testing the project in $build"
+cmake --preset windows >"$deps/logs/project-configure.log" 2>&1 \
   || { cat "$deps/logs/project-configure.log"; die "cmake configure failed"; }
-cmake --build "$build" -j"$jobs"
-
-# --- 4. the release -----------------------------------------------------------------------------
-# The DLLs an image imports, found in our directories (the system's own DLLs are not ours to ship).
-imports() { $host-objdump -p "$1" | awk '/DLL Name:/{print $3}'; }
-find_dll() {
-  local d
-  for d in "${dll_dirs[@]}"; do [[ -f $d/$1 ]] && { echo "$d/$1"; return 0; }; done
-  return 1
-}
-say "putting the release into $out"
-# Only an earlier release's own files are removed: OUTDIR must be new, empty, or hold one (marked
-# by .quorix-release, which lists its files).
-mkdir -p "$out"
-if [[ -f $out/.quorix-release ]]; then
-  (cd "$out" && { cat .quorix-release; ls -A -- *.exe *.dll QUORIX.lib QUORIX.def quorix.h README.md LICENSE \
-     quorix-*.zip .zip 2>/dev/null; } | while IFS= read -r f; do
-     if [[ -n $f && $f != */* ]]; then rm -rf -- "./$f"; fi; done) || true
-  rm -f -- "$out/.quorix-release"
-fi
-[[ -z $(ls -A "$out") ]] || die "$out holds files that are not an earlier release's: choose another OUTDIR"
-: >"$out/.quorix-release"
-cp "$build/bin/testbench.exe" "$build/bin/workbench.exe" "$out/"
-cp "$build/bin/QUORIX.dll" "$build/lib/QUORIX.lib" "$build/quorix/QUORIX.def" "$root/foundation/quorix.h" "$out/"
-cp "$root/README.md" "$out/"
-[[ -f $root/LICENSE ]] && cp "$root/LICENSE" "$out/"
-queue=("$out/testbench.exe" "$out/workbench.exe" "$out/QUORIX.dll")
-while ((${#queue[@]})); do
-  image=${queue[0]}; queue=("${queue[@]:1}")
-  for dll in $(imports "$image"); do
-    [[ -f $out/$dll ]] && continue
-    if path=$(find_dll "$dll"); then
-      cp "$path" "$out/$dll"
-      queue+=("$out/$dll")
-    fi
-  done
+cmake --build --preset windows -j"$jobs"
+# The battery's summary line to match: the Linux build's, where one is at hand.
+for native in "${QX_BUILD_DIR:-$root/build}/bin/quorix-testbench" "${QX_BUILD_DIR:-$root/build}/testbench/testbench"; do
+  [[ -x $native ]] && { export QX_NATIVE_TESTBENCH="$native"; break; }
 done
-$host-strip --strip-unneeded "$out"/*.dll "$out"/*.exe
-version=$(sed -n 's/^project(quorix VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-zip_name="quorix-$version-windows-x86_64.zip"
-(cd "$out" && rm -f "$zip_name" && mkdir -p .zip/QUORIX && cp -- * .zip/QUORIX/ && cd .zip && zip -qr "../$zip_name" QUORIX && cd .. && rm -rf .zip)
-if command -v makensis >/dev/null; then
-  makensis -V2 -DVERSION="$version" -DSOURCE="$out" -DOUTFILE="$out/quorix-$version-windows-x86_64-setup.exe" \
-    "$root/cmake/windows-installer.nsi" >"$deps/logs/nsis.log" 2>&1 || { cat "$deps/logs/nsis.log"; die "makensis failed"; }
-fi
-(cd "$out" && ls -A | grep -vx '.quorix-release' >.quorix-release) || true
-ls -l "$out"
+status=0
+ctest --preset windows -j"$jobs" || status=$?
 
-# --- 5. tests under Wine -------------------------------------------------------------------------
-failures=()
-tests_wanted="${QX_WINDOWS_TESTS:-suites battery cli window}"  # a subset by hand: e.g. "window"
-run_step() {  # KEY NAME COMMAND...: runs a test step, remembers a failure
-  local key=$1 name=$2; shift 2
-  [[ " $tests_wanted " == *" $key "* ]] || { say "skipped: $name"; failures+=("$name (skipped)"); return 0; }
-  say "test: $name"
-  if "$@"; then say "passed: $name"; else say "FAILED: $name"; failures+=("$name"); fi
-}
-
-# The test suites through ctest (the emulator is Wine; the DLLs come from WINEPATH).
-ctest_suites() {
-  DISPLAY= ctest --test-dir "$build" --output-on-failure \
-    -j"$jobs" --timeout 300
-}
-run_step suites "library and scripted program tests (ctest under Wine)" ctest_suites
-
-# The release runs on its own: nothing but its own folder on the DLL path.
-# The summary line it must print: the Linux build's, where one is at hand, else the one that the
-# count of the report's test cases gives (one case a one-time test or check, both from the tables).
-battery() {
-  local log="$build/battery-0.txt" report="$build/battery-0.xml" code=0 expected native wreport
-  rm -f "$report"
-  wreport=$(winpath "$report"); wreport=${wreport%;}
-  (cd "$out" && DISPLAY= WINEPATH= timeout 900 wine ./testbench.exe --battery 0 --junit "$wreport") \
-    >"$log" 2>&1 || code=$?
-  tr -d '\r' <"$log" | tail -n 5
-  [[ $code -eq 0 ]] || { echo "exit code $code"; return 1; }
-  native="${QX_BUILD_DIR:-$root/build}/bin/quorix-testbench"
-  if [[ -x $native ]]; then
-    expected=$(cd "$build" && env -u DISPLAY "$native" --battery 0 --quiet | grep ' tests done, ') || true
-  else
-    expected=$(python3 -c 'import sys, xml.etree.ElementTree as t
-print(" %d tests done,  0 errors" % len(t.parse(sys.argv[1]).getroot().findall(".//testcase")))' "$report") || true
-  fi
-  [[ -n $expected ]] || { echo "no summary line to compare with"; return 1; }
-  tr -d '\r' <"$log" | grep -qxF -- "$expected" || { echo "no summary line \"$expected\""; return 1; }
-}
-run_step battery "testbench.exe --battery 0" battery
-
-# The other command-line modes from a Windows console (cmd), their output redirected to files.
-command_line() {
-  local dir="$build/command-line" ok=0 rel
-  rm -rf "$dir" && mkdir -p "$dir"
-  rel="$(winpath "$out")"; rel=${rel%;}
-  (cd "$dir" && DISPLAY= WINEPATH= wine cmd /c "$rel\testbench.exe --version 1>tb-version.txt & \
-     $rel\workbench.exe --version 1>wb-version.txt & $rel\testbench.exe --help 1>tb-help.txt & \
-     $rel\testbench.exe --bbs 2 1>bbs-log.txt & $rel\testbench.exe --rsa 1 --bits 512 1>rsa-log.txt & \
-     $rel\testbench.exe --battery 0 --quiet --junit report.xml 1>battery.txt") >/dev/null 2>&1 || true
-  grep -q '^testbench 1.03' "$dir/tb-version.txt" || { echo "testbench --version:"; cat "$dir/tb-version.txt"; ok=1; }
-  grep -q '^workbench 1.03' "$dir/wb-version.txt" || { echo "workbench --version:"; cat "$dir/wb-version.txt"; ok=1; }
-  grep -q -- '--battery MINUTES' "$dir/tb-help.txt" || { echo "testbench --help:"; cat "$dir/tb-help.txt"; ok=1; }
-  [[ $(stat -c %s "$dir/BBS.txt" 2>/dev/null) == 2000 ]] && grep -q 'Data was generated' "$dir/bbs-log.txt" \
-    || { echo "testbench --bbs 2: no BBS.txt of 2000 bytes"; cat "$dir/bbs-log.txt"; ok=1; }
-  [[ $(stat -c %s "$dir/RSA.txt" 2>/dev/null) == 1000 ]] && grep -q 'Data was generated' "$dir/rsa-log.txt" \
-    || { echo "testbench --rsa 1: no RSA.txt of 1000 bytes"; cat "$dir/rsa-log.txt"; ok=1; }
-  # No standard handles, as cmd starts a GUI program: the output reaches the console (a pty here)
-  # only through the program's attaching to it.
-  local attached
-  attached=$(cd "$dir" && DISPLAY= WINEPATH= script -qec "wine '$build/tests/windows/no_handles.exe' \
-             '$rel\testbench.exe' --version" /dev/null | sed 's/\x1b\[1C/ /g; s/\x1b\[[0-9;?]*[a-zA-Z]//g' | tr -d '\r') || ok=1
-  [[ $attached == *"libquorix 1.03"* ]] || { echo "testbench --version with no standard handles printed: $attached"; ok=1; }
-  python3 -c 'import sys, xml.etree.ElementTree as t; r = t.parse(sys.argv[1]).getroot();
-cases = r.findall(".//testcase"); fails = r.findall(".//failure");
-print(len(cases), "JUnit test cases,", len(fails), "failures"); sys.exit(0 if cases and not fails else 1)' "$dir/report.xml" \
-    || { echo "testbench --battery 0 --junit: no clean report"; ok=1; }
-  return $ok
-}
-run_step cli "the command-line modes from cmd, redirected to files" command_line
-
-# A program's window: title, place and size in dialog units as Windows lays them out, a
-# screenshot, and a clean exit when it is closed.
-program_window() {  # PROGRAM (testbench or workbench)
-  local name=$1
-  local transcript dialog title x y w h code=0
-  # The program's own dialog line from a scripted run ("dialog "TITLE" X,Y WxH").
-  transcript=$(printf 'close\n' >"$build/close.qxs" && cd "$build" && DISPLAY= wine bin/qxscript.exe "$name" close.qxs | tr -d '\r')
-  dialog=$(grep -m1 '^dialog "' <<<"$transcript") || { echo "no dialog line in the transcript"; return 1; }
-  title=$(sed 's/^dialog "\(.*\)" [0-9]*,[0-9]* [0-9]*x[0-9]*$/\1/' <<<"$dialog")
-  read -r x y w h < <(sed 's/.*" \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)$/\1 \2 \3 \4/' <<<"$dialog")
-  # A program with an "&Exit" button is closed by its letter (Windows' own mnemonics), else by
-  # its close box.
-  local exit_key
-  exit_key=$(sed -n 's/^control [0-9]* button "&\(E\)xit".*/\1/p' <<<"$transcript" | head -n1)
-  # A Wine session's desktop takes the display its first program found: a new session with it.
-  wineserver -k 2>/dev/null || true
-  wineserver -w
-  local xvfb_log="$build/xvfb.log" display_file="$build/xvfb.display"
-  rm -f "$display_file"
-  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$display_file" 2>"$xvfb_log" & local xvfb=$!
-  local n=0; while ! grep -q '^[0-9]' "$display_file" 2>/dev/null && ((n++ < 100)); do sleep 0.1; done
-  grep -q '^[0-9]' "$display_file" 2>/dev/null || { echo "Xvfb did not start"; cat "$xvfb_log"; return 1; }
-  export DISPLAY=":$(head -n1 "$display_file")"
-  wine_session
-  (cd "$out" && WINEPATH= exec wine "./$name.exe") >"$build/$name.log" 2>&1 & local program=$!
-  local check_code=0 check_log="$build/$name-window_check.txt"
-  rm -f "$build/$name-window.png"
-  # The checker measures, prints, holds the window open three seconds for the screenshot, closes it.
-  (cd "$build" && exec wine tests/windows/window_check.exe "$title" "$x" "$y" "$w" "$h" 90 3000 $exit_key) >"$check_log" 2>&1 &
-  local checker=$!
-  local m=0
-  while ((m++ < 1200)) && kill -0 "$checker" 2>/dev/null && ! grep -q '^size ' "$check_log" 2>/dev/null; do sleep 0.1; done
-  grep -q '^size ' "$check_log" 2>/dev/null && import -window root "$build/$name-window.png"
-  wait "$checker" || check_code=$?
-  tr -d '\r' <"$check_log"
-  local waited=0
-  while kill -0 "$program" 2>/dev/null && ((waited++ < 300)); do sleep 0.1; done
-  if kill -0 "$program" 2>/dev/null; then echo "$name.exe did not exit when closed"; kill "$program"; code=1; fi
-  wait "$program" || code=$?
-  wineserver -k 2>/dev/null || true
-  wineserver -w
-  kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null || true
-  unset DISPLAY
-  echo "window check exit code $check_code, $name.exe exit code $code, screenshot $build/$name-window.png"
-  [[ -f $build/$name-window.png ]] || { echo "no screenshot"; return 1; }
-  [[ $check_code -eq 0 && $code -eq 0 ]]
-}
-run_step window "workbench.exe window" program_window workbench
-run_step window "testbench.exe window" program_window testbench
-
-wineserver -k || true
-say "release: $out ($zip_name)"
+# --- 4. the packages ----------------------------------------------------------------------------
+mkdir -p "$out"
+cp "$build"/packages/quorix-*-windows-x86_64.zip "$build"/packages/quorix-*-windows-x86_64-setup.exe "$out/" \
+  || die "no packages in $build/packages (the test windows.release makes them)"
+say "release: $(cd "$out" && ls quorix-*-windows-x86_64*) in $out"
 say "done in $((SECONDS - start_seconds)) s"
-if ((${#failures[@]})); then
-  printf 'windows.sh: failed: %s\n' "${failures[@]}" >&2
-  exit 1
-fi
+((status == 0)) || die "tests failed (ctest --preset windows in $root)"
