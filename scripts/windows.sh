@@ -265,6 +265,6 @@ ctest --preset windows -j"$jobs" || status=$?
 mkdir -p "$out"
 cp "$build"/packages/quorix-*-windows-x86_64.zip "$build"/packages/quorix-*-windows-x86_64-setup.exe "$out/" \
   || die "no packages in $build/packages (the test windows.release makes them)"
-say "release: $(cd "$out" && ls quorix-*-windows-x86_64*) in $out"
+say "release in $out: $(cd "$out" && echo quorix-*-windows-x86_64*)"
 say "done in $((SECONDS - start_seconds)) s"
 ((status == 0)) || die "tests failed (ctest --preset windows in $root)"
