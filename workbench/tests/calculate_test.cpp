@@ -228,7 +228,7 @@ TEST_F(Dispatcher, LibraryRefusalsAreReported) {
 // A yes/no test the library refuses (a probable prime beyond the proof's size) is reported, not
 // turned into the verdict "a is definitely NOT prime".
 TEST_F(Dispatcher, ARefusedPrimeTestIsReportedNotAnswered) {
-  ASSERT_EQ(qx::Call(QX_GENERATEPRIME, 1600, 5, 20), 0);
+  ASSERT_EQ(qx::Call(QX_GENERATEPRIME, 3200, 5, 20), 0);
   ASSERT_EQ(qx::Call(QX_HUGE2DEC, 20, 20), 0);
   qx::ScriptedPlatform run;
   qx::SetCurrentPlatform(&run);
