@@ -418,9 +418,9 @@ TEST(BitLengthBox, BadLengthsFillTheBoxesWithZeroAndNoMessage) {
 // A prime larger than the library proves: the refusal must not become the verdict "a is definitely
 // NOT prime". Either the proof or a message that the library refused is sound.
 TEST(WrongVerdicts, APrimeBeyondTheProofSizeIsNotCalledNotPrime) {
-  ExpectClean("1600-bit prime, a is prime? (Slow, 100%)", [&] {
+  ExpectClean("3200-bit prime, a is prime? (Slow, 100%)", [&] {
     std::string problems;
-    if (qx::Call(QX_GENERATEPRIME, 1600, 5, 100) != 0 || qx::Call(QX_HUGE2DEC, 100, 100) != 0)
+    if (qx::Call(QX_GENERATEPRIME, 3200, 5, 100) != 0 || qx::Call(QX_HUGE2DEC, 100, 100) != 0)
       return std::string("no prime to test\n");
     const std::string prime = qx::GetReg(100);
     Observed run;
@@ -432,7 +432,7 @@ TEST(WrongVerdicts, APrimeBeyondTheProofSizeIsNotCalledNotPrime) {
         },
         {}, run);
     if (run.ResultBox == Q("a is definitely NOT prime"))
-      Problem(problems, "a 1600-bit prime was called \"a is definitely NOT prime\"");
+      Problem(problems, "a 3200-bit prime was called \"a is definitely NOT prime\"");
     return problems;
   });
 }
