@@ -87,7 +87,7 @@ def main():
     primes = safe_primes()
     rows = []
     runs = 1 if quick else 3
-    cases = [("modp1536", [cores]), ("ffdhe2048", [1, 4, cores]), ("ffdhe3072", [cores]), ("modp4096", [cores])]
+    cases = [("modp1536", [1, 4, cores]), ("ffdhe2048", [cores]), ("modp3072", [cores]), ("modp4096", [cores])]
     for name, thread_counts in cases:
         n = primes[name]
         for threads in thread_counts:
@@ -107,7 +107,7 @@ def main():
             rows.append("| proof %s (%d bits) | %d | %s | %s | %s |" % (name, n.bit_length(), threads, ours_text, other, ratio))
             print(rows[-1], file=sys.stderr, flush=True)
     for threads in [1, 4, cores]:
-        times = [lib.safe_prime(3072, threads) for _ in range(1 if quick and threads == 1 else 5)]
+        times = [lib.safe_prime(3072, threads) for _ in range(1 if quick else 3 if threads == 1 else 5)]
         rows.append("| safe prime 3072 bits | %d | %.1f s (median of %d: %s) | | |" % (
             threads, statistics.median(times), len(times), ", ".join("%.1f" % t for t in times)))
         print(rows[-1], file=sys.stderr, flush=True)

@@ -47,6 +47,10 @@ int ThreadsNow() {
 #endif
 }
 
+// A first threaded call, so that a runtime's own helper thread (ThreadSanitizer starts one with the
+// process's second thread) is there before the threads are counted.
+void StartRuntimeThreads() { ASSERT_EQ(qx::Call(QX_GENERATEPRIME, 2048, 0, 9), 0); }
+
 bool Probable(const mpz_class &n) { return mpz_probab_prime_p(n.get_mpz_t(), 30) != 0; }
 size_t Bits(const mpz_class &n) { return mpz_sizeinbase(n.get_mpz_t(), 2); }
 
@@ -54,6 +58,7 @@ size_t Bits(const mpz_class &n) { return mpz_sizeinbase(n.get_mpz_t(), 2); }
 // (a malformed QX_THREADS means all cores): each answer has its form, and the call leaves no
 // thread running.
 TEST(Threads, SearchesGiveTheSameKindOfAnswerOnAnyThreadCount) {
+  StartRuntimeThreads();
   for (const char *setting : {"1", "4", "", "x"}) {
     SCOPED_TRACE(std::string("QX_THREADS=") + setting);
     ThreadsSetting threads(setting);
@@ -86,6 +91,7 @@ TEST(Threads, ProofGivesTheSameAnswersOnOneThreadAndOnAll) {
 #ifndef QX_HAVE_ECPP
   GTEST_SKIP() << "built without arb: no elliptic-curve proof";
 #endif
+  StartRuntimeThreads();
   ASSERT_EQ(qx::Call(QX_GENERATEPRIME, 1200, 0, 1), 0);
   ASSERT_EQ(qx::Call(QX_GENERATEPRIME, 600, 0, 2), 0);
   ASSERT_EQ(qx::Call(QX_GENERATEPRIME, 600, 0, 3), 0);
