@@ -10,6 +10,7 @@ build="${QX_BUILD_DIR:-$root/build}"
 # The checks in Python run on Debian's interpreter (the builds' QX_PYTHON): say which, and with what.
 /usr/bin/python3 -c 'import sys, cryptography
 print("Python checks: %s (Python %s), cryptography %s" % (sys.executable, sys.version.split()[0], cryptography.__version__))'
+dpkg-query -W -f='  Debian package ${Package} ${Version}\n' python3 python3-cryptography
 "$root/scripts/fuzz.sh" "${QX_FUZZ_SECONDS:-60}"
 "$root/scripts/test-sanitized.sh"
 "$root/scripts/test-tsan.sh"
