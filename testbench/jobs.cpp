@@ -364,9 +364,12 @@ JobsOutcome RunCycleJobs(int jobs, const Battery &b, const BatteryClock &clock, 
 
   const std::string exe = SelfExecutable();
   std::vector<Job> all(static_cast<size_t>(jobs));
+  // The time spent so far (the one-time tests, the parameters) counts toward the duration, as it
+  // does in one process, where the first cycle's reading is taken against the battery's start.
+  const double elapsed = clock.elapsed + qx::ClockDifference(clock.last, qx::ClockSeconds());
   char numbers[128];
   std::snprintf(numbers, sizeof numbers, "duration %.9g\nelapsed %.17g\nseed %.17g\n",
-                static_cast<double>(clock.duration), clock.elapsed, seed);
+                static_cast<double>(clock.duration), elapsed, seed);
   const std::string common = std::string(numbers) + "pauses " + (pauses ? "1" : "0") + "\ndh_bits " +
                              std::to_string(b.dh_bits) + "\np " + Hex(b.saved_p) + "\ng " + Hex(b.saved_g) + "\nend\n";
   for (int i = 0; i < jobs; ++i) {
