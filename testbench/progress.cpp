@@ -24,7 +24,7 @@ bool ProgressLine::StderrIsTerminal() {
 void ProgressLine::Show(const std::string &text) {
   if (!enabled_) return;
   auto now = std::chrono::steady_clock::now();
-  if (shown_ > 0 && now - last_ < kInterval) return;
+  if (now - last_ < kInterval) return;
   last_ = now;
   std::string out = "\r" + text;
   if (text.size() < shown_) out += std::string(shown_ - text.size(), ' ') + "\r" + text;
@@ -37,8 +37,6 @@ void ProgressLine::Clear() {
   if (!enabled_ || shown_ == 0) return;
   std::string out = "\r" + std::string(shown_, ' ') + "\r";
   shown_ = 0;
-  // The next Show draws at once.
-  last_ = {};
   std::fwrite(out.data(), 1, out.size(), stderr);
   std::fflush(stderr);
 }

@@ -26,7 +26,7 @@ class ProgressLine {
   bool Enabled() const { return enabled_; }
   // Shows the text in place of the line shown before, unless one was drawn less than kInterval ago.
   void Show(const std::string &text);
-  // Blanks the line (it is drawn again at the next Show).
+  // Blanks the line (it is drawn again at the next Show that kInterval allows).
   void Clear();
 
  private:
