@@ -34,11 +34,16 @@
      bit lengths of generated primes and keys and byte counts of generators have the caps given at
      each call, and so do the calls whose work grows faster than their operands (gcd, inverse,
      modular power, prime tests), so every call returns promptly: an accepted call returns within
-     about a minute (at most about 25 s at its cap on a 3 GHz x86-64 PC, most calls within
-     seconds), and a call beyond a cap is refused before any work. QX_MAX_BITS is set so that the
-     largest number converts to decimal text within that minute (2^28 bits, 80,807,125 digits:
-     about 25 s; 2^30 bits took minutes); every other call on numbers of that size (products,
-     powers, division, the other text forms, trial division) takes less.
+     about a minute (most calls within seconds), and a call beyond a cap is refused before any
+     work. QX_MAX_BITS is set so that every call on the largest numbers stays within that minute
+     with the threads of a 15-core machine (see Threads), as measured there while the machine was
+     loaded three times over (load average 45 to 50) at 2^29 bits (161,614,249 digits): its decimal
+     text 41 s and reading it back 13 s, a product of two halves 1.8 s, a power 3.1 s, a division
+     by a half 7.7 s, the gcd with a number of QX_MAX_GCD_BITS bits 19 s and the inverse modulo
+     it 41 s, the other text forms, QX_BREAKSTRING and trial division within 2.5 s. At 2^30 bits
+     the decimal text took 63 s there. With fewer threads (QX_THREADS) the largest numbers' decimal
+     texts, products and divisions take longer: on one thread they are GMP's own (its decimal text
+     of 2^28 bits took 25 to 30 s).
 
    Text forms
      Decimal: ASCII digits, no sign, no leading zeros ("0" for zero). Hex: two lower-case digits per
@@ -97,7 +102,7 @@ typedef struct QX_STRING {
 
 #define QX_VERSION_NUMBER 103          /* version x 100 */
 #define QX_REGISTER_COUNT 255
-#define QX_MAX_BITS (1 << 28)         /* largest number, in bits (32 MiB; its decimal text within the minute) */
+#define QX_MAX_BITS (1 << 29)         /* largest number, in bits (64 MiB; its decimal text within the minute) */
 #define QX_MAX_BYTES (1 << 30)         /* largest register content, in bytes (texts included) */
 #define QX_MAX_GCD_BITS (1 << 25)      /* smaller operand of QX_GCD, QX_ISRELPRIME, QX_MODINV (8 to 25 s at it) */
 #define QX_MAX_ROUNDS 1000             /* Fermat and Miller-Rabin rounds; more are capped */
@@ -207,7 +212,7 @@ QX_API int32_t QX_ISPRIME_RB(int32_t *rounds, int32_t *a);
 /* ---- Text forms (s, d): text in one register, number in the other ---- */
 
 /* Decimal text of any number the library holds: QX_MAX_BITS is chosen so that the largest one
-   converts within about half a minute. */
+   converts within the minute (see Limits). */
 QX_API int32_t QX_HUGE2DEC(int32_t *s, int32_t *d);
 /* QX_ERR_FORMAT for a text that is not decimal; QX_ERR_SIZE, at once, for more digits than a
    number of QX_MAX_BITS bits has (reading the most digits takes seconds). */

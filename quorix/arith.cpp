@@ -100,8 +100,8 @@ int32_t QX_POW(int32_t *a, int32_t *b, int32_t *d) {
     signed long exp2 = 0;
     double mantissa = mpz_get_d_2exp(&exp2, x.get_mpz_t());  // x = mantissa * 2^exp2, mantissa in [0.5, 1)
     double log2x = static_cast<double>(exp2) + std::log2(mantissa);
-    // x ^ e has floor(e * log2 x) + 1 bits. Near the limit (e log2 x about 2^28, so e <= 2^28) the
-    // product's error is below 2 x 10^-7 (53-bit mantissas), so unless it lies within 10^-6 of a
+    // x ^ e has floor(e * log2 x) + 1 bits. Near the limit (e log2 x about 2^29, so e <= 2^29) the
+    // product's error is below 4 x 10^-7 (53-bit mantissas), so unless it lies within 10^-6 of a
     // whole number its floor is exact and a result one bit past the limit is refused before the
     // power; SetNum checks the rest exactly.
     const double estimate = static_cast<double>(exponent) * log2x;
