@@ -2,6 +2,7 @@
 # run.sh  Builds the benchmarks (Release, in build-bench), runs the library, Python, OpenSSL and
 # program sides one after the other, and prints the table of ratios measured in this run.
 #   bench/run.sh [--quick]      --quick: fewer runs of the heavy rows, shorter battery
+#   QX_BENCH_HUGE=1 also runs the huge numbers on every core (qx_bench_huge: minutes, 2 GB)
 # Environment: QX_BENCH_BUILD (build directory), QX_BENCH_OUT (where the raw results stay),
 # PYTHON (default python3), OPENSSL (default openssl).
 set -euo pipefail
@@ -16,7 +17,7 @@ log() { echo "[bench] $*" >&2; }
 
 log "building in $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-targets=(qx_bench_library qx_bench_driver qx_bench_programs)
+targets=(qx_bench_library qx_bench_driver qx_bench_programs qx_bench_huge)
 if command -v xvfb-run >/dev/null && ninja -C "$build" -t targets all 2>/dev/null | grep -q '^qx_bench_workbench_gui:'; then
   targets+=(qx_bench_workbench_gui)
 fi
@@ -57,3 +58,11 @@ echo "- GMP $(pkg-config --modversion gmp), Nettle $(pkg-config --modversion net
 echo "- command: bench/run.sh $quick (raw results in $out)"
 echo
 $python "$root/bench/table.py" "$out"
+if [ "${QX_BENCH_HUGE:-0}" = 1 ]; then
+  log "huge numbers on every core"
+  "$build/bench/qx_bench_huge" $quick >"$out/huge.md"
+  echo
+  echo "## Huge numbers on every core (wall-clock time; load average $(cut -d' ' -f1-3 /proc/loadavg) after them)"
+  echo
+  cat "$out/huge.md"
+fi

@@ -177,8 +177,9 @@ int32_t QX_POWMOD(int32_t *a, int32_t *b, int32_t *m, int32_t *d) {
     if (n == 0) Fail(QX_ERR_DIVZERO);
     const double ebits = static_cast<double>(BitLength(e)) / 1024, mbits = static_cast<double>(BitLength(n)) / 1024;
     if (ebits * std::pow(mbits, 1.5) > kMaxPowmodWork) Fail(QX_ERR_SIZE);
+    CallThreads threads;
     mpz_class result;
-    mpz_powm(result.get_mpz_t(), x.get_mpz_t(), e.get_mpz_t(), n.get_mpz_t());  // n = 1 gives 0
+    PowMod(result, x, e, n);  // n = 1 gives 0
     SetNum(d, std::move(result));
     return 0;
   });

@@ -274,6 +274,28 @@ void NewtonDivRem(mpz_class &q, mpz_class &r, const mpz_class &a, const mpz_clas
   r.swap(rem);
 }
 
+void PowMod(mpz_class &r, const mpz_class &x, const mpz_class &e, const mpz_class &n) {
+  const size_t nb = Bits(n);
+  if (nb < kNewtonBits || mpz_sgn(e.get_mpz_t()) == 0 || !ThreadedProducts()) {
+    mpz_powm(r.get_mpz_t(), x.get_mpz_t(), e.get_mpz_t(), n.get_mpz_t());
+    return;
+  }
+  // Left to right over e's bits; a product of two residues has a quotient of at most nb + 1 bits.
+  const Divisor div(n, nb + 1);
+  mpz_class base, q;
+  DivRem(q, base, x, n);
+  mpz_class acc = base;
+  for (size_t i = Bits(e) - 1; i-- > 0;) {
+    Multiply(acc, acc, acc);
+    div.DivRem(q, acc, acc);
+    if (mpz_tstbit(e.get_mpz_t(), i)) {
+      Multiply(acc, acc, base);
+      div.DivRem(q, acc, acc);
+    }
+  }
+  r.swap(acc);
+}
+
 void Remainder(mpz_class &r, const mpz_class &a, const mpz_class &b) {
   mpz_class q;
   DivRem(q, r, a, b);

@@ -106,6 +106,9 @@ void DivRem(mpz_class &q, mpz_class &r, const mpz_class &a, const mpz_class &b);
 void NewtonDivRem(mpz_class &q, mpz_class &r, const mpz_class &a, const mpz_class &b, size_t base = kNewtonBits);
 // r := a mod b.
 void Remainder(mpz_class &r, const mpz_class &a, const mpz_class &b);
+// r := x ^ e mod n (n > 0): for moduli of kNewtonBits bits and more with threads, squarings and
+// products through Multiply, each reduced by one prepared Divisor; mpz_powm otherwise.
+void PowMod(mpz_class &r, const mpz_class &x, const mpz_class &e, const mpz_class &n);
 
 // Decimal texts of at least this many digits are converted by divide and conquer when the call has
 // threads, in leaves of kDecimalLeaf digits; GMP's own conversion below. Measured with 15 threads

@@ -279,9 +279,9 @@ mpz_class Get(int32_t r) {
 // The calls themselves on both sides of each size where they change method: products at kFftLimbs,
 // divisions at kNewtonBits (divisor and quotient), decimal text at kDecimalDigits and where its
 // top levels divide by Newton's reciprocal; the results equal GMP's.
-TEST(HugeCalls, EqualGmpAcrossThresholds) {
-  Numbers gen(Seed("HugeCalls.EqualGmpAcrossThresholds"));
-  const size_t fft = qxi::kFftLimbs * GMP_NUMB_BITS, newton = qxi::kNewtonBits;
+TEST(HugeCalls, ProductsEqualGmp) {
+  Numbers gen(Seed("HugeCalls.ProductsEqualGmp"));
+  const size_t fft = qxi::kFftLimbs * GMP_NUMB_BITS;
   for (size_t bits : {fft - 64, fft, fft + 1}) {
     const mpz_class a = gen.Get(bits, 0), b = gen.Get(bits + 64 * gen.Below(3), 1);
     Put(a, 1);
@@ -291,6 +291,11 @@ TEST(HugeCalls, EqualGmpAcrossThresholds) {
     ASSERT_EQ(qx::Call(QX_MUL, 1, 1, 3), 0);
     EXPECT_EQ(Get(3), a * a) << bits << " bits";
   }
+}
+
+TEST(HugeCalls, DivisionsEqualGmp) {
+  Numbers gen(Seed("HugeCalls.DivisionsEqualGmp"));
+  const size_t newton = qxi::kNewtonBits;
   // (quotient bits, divisor bits): below, at and past both thresholds, and quotients just past
   // twice the divisor's size (GMP's again).
   const size_t divisions[][2] = {{newton - 1, newton + 65}, {newton + 100, newton - 1}, {newton, newton},
@@ -309,12 +314,32 @@ TEST(HugeCalls, EqualGmpAcrossThresholds) {
       EXPECT_EQ(Get(3), r) << qbits << " / " << bbits;
     }
   }
+}
+
+TEST(HugeCalls, PowersEqualGmp) {
+  Numbers gen(Seed("HugeCalls.PowersEqualGmp"));
+  const size_t newton = qxi::kNewtonBits;
+  {
+    // A modular power with a modulus past kNewtonBits: each step reduced by the prepared divisor.
+    const mpz_class x = gen.Get(newton + 3000, 0), n = gen.Get(newton + 100, 1) + 1, e = 0x2d;
+    Put(x, 1);
+    Put(e, 2);
+    Put(n, 3);
+    mpz_class want;
+    mpz_powm(want.get_mpz_t(), x.get_mpz_t(), e.get_mpz_t(), n.get_mpz_t());
+    ASSERT_EQ(qx::Call(QX_POWMOD, 1, 2, 3, 4), 0);
+    EXPECT_EQ(Get(4), want);
+  }
   Put(3, 1);
   Put(3000001, 2);  // 3^3000001: squarings beyond kFftLimbs
   ASSERT_EQ(qx::Call(QX_POW, 1, 2, 3), 0);
   mpz_class power;
   mpz_ui_pow_ui(power.get_mpz_t(), 3, 3000001);
   EXPECT_EQ(Get(3), power);
+}
+
+TEST(HugeCalls, DecimalTextsEqualGmp) {
+  Numbers gen(Seed("HugeCalls.DecimalTextsEqualGmp"));
   // Decimal text just below and at the divide and conquer size, and 4,000,000 digits, whose top
   // levels divide by Newton's reciprocal (a run of nines in the middle across the top split).
   std::string nines(4000000, '9');
