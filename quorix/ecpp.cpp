@@ -396,7 +396,7 @@ struct Arith {
 
 // A j-invariant of a curve with complex multiplication by d modulo n: a root of d's Hilbert class
 // polynomial (arb computes it exactly; FLINT finds its roots modulo n). Nothing when no root turns up.
-std::optional<mpz_class> JInvariant(const mpz_class &n, long d) {
+std::optional<mpz_class> JInvariant(const mpz_class &n, long d, Clock::time_point deadline) {
   fmpz_poly_t hilbert;
   fmpz_poly_init(hilbert);
   acb_modular_hilbert_class_poly(hilbert, d);
@@ -423,7 +423,7 @@ std::optional<mpz_class> JInvariant(const mpz_class &n, long d) {
   fmpz_sub_ui(e, modulus, 1);
   fmpz_fdiv_q_2exp(e, e, 1);
   fmpz_mod_poly_make_monic(p, p, ctx);
-  for (int attempt = 0; attempt < 64 && fmpz_mod_poly_degree(p, ctx) > 1; ++attempt) {
+  for (int attempt = 0; attempt < 64 && fmpz_mod_poly_degree(p, ctx) > 1 && Clock::now() <= deadline; ++attempt) {
     const mpz_class shift = RandomBelow(n);
     fmpz_set_mpz(c, shift.get_mpz_t());
     fmpz_mod_poly_reverse(finv, p, p->length, ctx);
@@ -463,20 +463,27 @@ std::optional<mpz_class> JInvariant(const mpz_class &n, long d) {
 }
 
 // The curve and point of one link; false when none turns up (a wrong link: n or q not prime).
-bool CurveOf(const Link &link, EcppStep *step) {
+enum class Curve { kFound, kNone, kLate };
+
+// The curve and point of one link: kNone when none turns up (a wrong link: n or q not prime),
+// kLate when the deadline passed first.
+Curve CurveOf(const Link &link, Clock::time_point deadline, EcppStep *step) {
   const mpz_class &n = link.n;
   mpz_class k;
   if (link.d != -3 && link.d != -4) {
-    const std::optional<mpz_class> j = JInvariant(n, link.d);
-    if (!j) return false;
+    if (Clock::now() > deadline) return Curve::kLate;
+    const std::optional<mpz_class> j = JInvariant(n, link.d, deadline);
+    if (Clock::now() > deadline) return Curve::kLate;
+    if (!j) return Curve::kNone;
     mpz_class den = Mod(1728 - *j, n);
-    if (*j == 0 || den == 0 || mpz_invert(k.get_mpz_t(), den.get_mpz_t(), n.get_mpz_t()) == 0) return false;
+    if (*j == 0 || den == 0 || mpz_invert(k.get_mpz_t(), den.get_mpz_t(), n.get_mpz_t()) == 0) return Curve::kNone;
     k = Mod(*j * k, n);  // y^2 = x^3 + 3k c^2 x + 2k c^3 has invariant j for every c != 0
   }
   const mpz_class cofactor = link.m / link.q;
   // A random c picks the curve or one of its twists; only the curve of order m gives a point P
   // with [m/q]P finite and [m]P the point at infinity.
   for (int attempt = 0; attempt < 200; ++attempt) {
+    if (Clock::now() > deadline) return Curve::kLate;
     const mpz_class c = RandomBelow(n - 1) + 1;
     mpz_class a, b;
     if (link.d == -3) {
@@ -497,24 +504,26 @@ bool CurveOf(const Link &link, EcppStep *step) {
       const Jacobian u = e.Multiple(x, *y, cofactor);
       if (u.z == 0) continue;  // this point says nothing: take another
       mpz_class ux, uy;
-      if (!e.Affine(u, ux, uy)) return false;
+      if (!e.Affine(u, ux, uy)) return Curve::kNone;
       if (e.Multiple(ux, uy, link.q).z != 0) break;  // the wrong twist: take another c
       *step = EcppStep{n, a, b, link.m, link.q, x, *y};
-      return true;
+      return Curve::kFound;
     }
   }
-  return false;
+  return Curve::kNone;
 }
 
 }  // namespace
 
 EcppSearch SearchEcppCertificate(const mpz_class &n, double seconds, std::vector<EcppStep> *steps) {
-  const Clock::time_point deadline =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  // The downrun gets 60% of the time: the curves take about half as long again.
+  const Clock::time_point start = Clock::now();
+  auto after = [&](double s) { return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s)); };
+  const Clock::time_point deadline = after(seconds);
   std::vector<Link> links;
-  if (!Downrun(n, deadline, &links)) return EcppSearch::kGaveUp;
+  if (!Downrun(n, after(0.6 * seconds), &links)) return EcppSearch::kGaveUp;
   steps->assign(links.size(), EcppStep{});
-  std::vector<char> ok(links.size(), 0);
+  std::vector<Curve> found(links.size(), Curve::kNone);
   // The costliest roots first (about h^1.5 bits^2), so that none is left alone at the end.
   std::vector<size_t> order(links.size());
   std::vector<double> cost(links.size());
@@ -526,14 +535,15 @@ EcppSearch SearchEcppCertificate(const mpz_class &n, double seconds, std::vector
   std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return cost[x] > cost[y]; });
   ParallelFor(links.size(), [&](size_t k) {
     const size_t i = order[k];
-    ok[i] = CurveOf(links[i], &(*steps)[i]);
+    found[i] = CurveOf(links[i], deadline, &(*steps)[i]);
     flint_cleanup();  // this thread's FLINT and arb caches, before the thread ends
   });
-  for (char good : ok) {
-    if (!good) Fail(QX_ERR_INTERNAL);
+  bool late = false;
+  for (Curve c : found) {
+    if (c == Curve::kNone) Fail(QX_ERR_INTERNAL);
+    late = late || c == Curve::kLate;
   }
-  if (Clock::now() > deadline) return EcppSearch::kGaveUp;
-  return EcppSearch::kFound;
+  return late ? EcppSearch::kGaveUp : EcppSearch::kFound;
 }
 
 }  // namespace qxi
