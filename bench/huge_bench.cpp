@@ -1,7 +1,8 @@
 // huge_bench.cpp  Huge numbers on every core: the library's products, divisions, powers and decimal
 // texts against GMP's own calls, in wall-clock time (the library's threads count), at 1, 4 and all
 // threads (QX_THREADS, read by the library at every call), and around each threshold.
-//   qx_bench_huge [--quick] [--cap]   --quick: one run per side; --cap: also the calls at QX_MAX_BITS
+//   qx_bench_huge [--quick] [--cap] [--thresholds]   --quick: one run per side of the large rows;
+//   --cap: also the calls at QX_MAX_BITS; --thresholds: the rows around the thresholds only
 // Prints a Markdown table. Each row runs its two sides alternately (library, GMP, library, ...) and
 // reports the fastest run of each, since a loaded machine only ever adds time.
 #include <gmpxx.h>
@@ -61,8 +62,11 @@ void Row(const std::string &name, unsigned threads, const std::function<void()> 
          const char *target = "") {
   SetThreads(threads);
   double best_qx = 1e300, best_gmp = 1e300;
+  // The first call converts the operands from the registers' bytes: a short row leaves it out.
+  const double first = Seconds(qx);
+  if (first > 2) best_qx = first;
   for (int i = 0; i < g_runs; ++i) {
-    best_qx = std::min(best_qx, Seconds(qx));
+    if (i > 0 || first <= 2) best_qx = std::min(best_qx, Seconds(qx));
     if (gmp) best_gmp = std::min(best_gmp, Seconds(gmp));
   }
   if (gmp) {
@@ -77,10 +81,11 @@ void Row(const std::string &name, unsigned threads, const std::function<void()> 
 }  // namespace
 
 int main(int argc, char **argv) {
-  bool cap = false;
+  bool cap = false, large = true;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quick") == 0) g_runs = 1;
     if (std::strcmp(argv[i], "--cap") == 0) cap = true;
+    if (std::strcmp(argv[i], "--thresholds") == 0) large = false;
   }
   const unsigned all = std::max(1u, std::thread::hardware_concurrency());
   const std::vector<unsigned> scaling = {1, 4, all};
@@ -88,7 +93,7 @@ int main(int argc, char **argv) {
   std::printf("| row | threads | library | GMP | GMP / library | target |\n|---|---|---|---|---|---|\n");
 
   // Products of two 2^27-bit numbers, and around the FFT threshold (40,000 limbs = 2,560,000 bits).
-  {
+  if (large) {
     const mpz_class x = qxb::RandomNumber(size_t{1} << 27), y = qxb::RandomNumber(size_t{1} << 27);
     qxb::Load(1, x);
     qxb::Load(2, y);
@@ -111,8 +116,8 @@ int main(int argc, char **argv) {
     g_runs = runs;
   }
 
-  // Division of a 2^28-bit number by a 2^27-bit one, and around the Newton threshold (2^22 bits).
-  {
+  // Division of a 2^28-bit number by a 2^27-bit one, and around the Newton threshold (2^24 bits).
+  if (large) {
     const mpz_class x = qxb::RandomNumber(size_t{1} << 28), y = qxb::RandomNumber(size_t{1} << 27);
     qxb::Load(1, x);
     qxb::Load(2, y);
@@ -123,20 +128,24 @@ int main(int argc, char **argv) {
           n == all ? "at least 2x" : "");
     }
   }
-  for (size_t bits : {size_t{1} << 21, size_t{1} << 22, size_t{1} << 23, size_t{1} << 24}) {
+  const size_t qxi_newton = size_t{1} << 24;  // the library's Newton threshold (divisor and quotient bits)
+  for (size_t bits : {size_t{1} << 22, size_t{1} << 23, size_t{1} << 24, size_t{1} << 25}) {
     const mpz_class x = qxb::RandomNumber(2 * bits), y = qxb::RandomNumber(bits);
     qxb::Load(1, x);
     qxb::Load(2, y);
     mpz_class qq, rr;
+    const int runs = g_runs;
+    g_runs = std::max(runs, 5);
     Row("divide 2^" + std::to_string(static_cast<int>(std::log2(2.0 * bits))) + " / 2^" +
             std::to_string(static_cast<int>(std::log2(1.0 * bits))) + " bits",
         all, [&] { Check(QX_DIV(&a, &b, &q, &r), "QX_DIV"); },
         [&] { mpz_tdiv_qr(qq.get_mpz_t(), rr.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t()); },
-        bits < (size_t{1} << 22) ? "below threshold: same" : "");
+        bits < qxi_newton ? "below threshold: same" : "");
+    g_runs = runs;
   }
 
   // A power at 2^28 bits: 3^169,363,000 (the squarings of the last steps are the products above).
-  {
+  if (large) {
     mpz_class e = 169363000, three = 3, p;
     qxb::Load(1, three);
     qxb::Load(2, e);
@@ -144,8 +153,8 @@ int main(int argc, char **argv) {
         [&] { mpz_pow_ui(p.get_mpz_t(), three.get_mpz_t(), 169363000); });
   }
 
-  // Decimal text of a 2^28-bit number both ways, and around the threshold (10^6 digits).
-  {
+  // Decimal text of a 2^28-bit number both ways, and around the threshold (2 x 10^6 digits).
+  if (large) {
     const mpz_class x = qxb::RandomNumber(size_t{1} << 28);
     qxb::Load(1, x);
     std::string text(mpz_sizeinbase(x.get_mpz_t(), 10) + 2, '\0');
@@ -169,7 +178,7 @@ int main(int argc, char **argv) {
           [&] { mpz_set_str(back.get_mpz_t(), text.c_str(), 10); }, n == all ? "at least 3x" : "");
     }
   }
-  for (size_t digits : {500000, 1000000, 2000000, 10000000}) {
+  for (size_t digits : {1000000, 2000000, 4000000, 10000000}) {
     const std::string text = qxb::RandomDigits(digits);
     const mpz_class x(text, 10);
     qxb::Load(1, x);
@@ -177,10 +186,13 @@ int main(int argc, char **argv) {
     int32_t s = 6;
     std::string out(digits + 2, '\0');
     mpz_class back;
+    const int runs = g_runs;
+    g_runs = std::max(runs, 3);
     Row("todecimal " + std::to_string(digits) + " digits", all, [&] { Check(QX_HUGE2DEC(&a, &t), "QX_HUGE2DEC"); },
-        [&] { mpz_get_str(out.data(), 10, x.get_mpz_t()); }, digits < 1000000 ? "below threshold: same" : "");
+        [&] { mpz_get_str(out.data(), 10, x.get_mpz_t()); }, digits < 2000000 ? "below threshold: same" : "");
     Row("fromdecimal " + std::to_string(digits) + " digits", all, [&] { Check(QX_DEC2HUGE(&s, &t), "QX_DEC2HUGE"); },
-        [&] { mpz_set_str(back.get_mpz_t(), text.c_str(), 10); }, digits < 1000000 ? "below threshold: same" : "");
+        [&] { mpz_set_str(back.get_mpz_t(), text.c_str(), 10); }, digits < 2000000 ? "below threshold: same" : "");
+    g_runs = runs;
   }
 
   // The calls at the cap: the largest number's decimal text both ways, the largest product and

@@ -12,8 +12,9 @@
 namespace qxi {
 
 // Products whose smaller operand has at least this many limbs go through FLINT's threaded FFT.
-// Measured with 15 threads against mpz_mul (balanced operands, machine partly loaded; see
-// bench/RESULTS.md): 30,000 limbs 0.79x, 50,000 1.39x, 100,000 1.27x, 300,000 2.55x, 2^21 3.37x.
+// Measured with 15 threads against mpz_mul (balanced operands, machine partly loaded, load average
+// 4 to 15; see bench/RESULTS.md): 30,000 limbs 0.79x, 40,000 1.01x, 50,000 1.39x, 80,000 1.86x,
+// 160,000 2.17x, 300,000 2.55x, 2^21 limbs (2^27 bits) 2.97x to 3.37x.
 constexpr size_t kFftLimbs = 40000;
 
 // The threads of one library call's products. A call that may multiply huge numbers makes one on
@@ -64,9 +65,10 @@ void Power(mpz_class &r, const mpz_class &x, unsigned long e);
 
 // Newton's division pays when the divisor and the quotient both have at least this many bits, the
 // quotient at most twice the divisor's, and the products have threads. Measured with 15 threads
-// against mpz_tdiv_qr (machine loaded, load average 25 to 31): 2^24 / 2^23 bits 1.05x,
-// 2^28 / 2^27 bits 1.32x; a quotient 16 times the divisor's size 0.85x (left to GMP).
-constexpr size_t kNewtonBits = size_t{1} << 23;
+// against mpz_tdiv_qr (machine loaded, load average 15 to 31): 2^24 / 2^23 bits 0.92x to 1.05x,
+// 2^25 / 2^24 bits 1.49x, 2^28 / 2^27 bits 1.32x to 1.46x; a quotient 16 times the divisor's size
+// 0.85x (left to GMP).
+constexpr size_t kNewtonBits = size_t{1} << 24;
 // The levels of a decimal text share one reciprocal among their divisions, so Newton's division
 // pays there from smaller divisors.
 constexpr size_t kDecimalNewtonBits = size_t{1} << 22;
@@ -112,8 +114,9 @@ void PowMod(mpz_class &r, const mpz_class &x, const mpz_class &e, const mpz_clas
 
 // Decimal texts of at least this many digits are converted by divide and conquer when the call has
 // threads, in leaves of kDecimalLeaf digits; GMP's own conversion below. Measured with 15 threads
-// against mpz_get_str and mpz_set_str: (to be measured).
-constexpr size_t kDecimalDigits = 1000000;
+// against mpz_get_str and mpz_set_str (load average 15 to 28): 10^6 digits 0.71x and 0.61x (a
+// single run each), 2 x 10^6 1.23x and 1.01x, 10^7 2.38x and 2.08x, 2^28 bits 2.83x and 4.20x.
+constexpr size_t kDecimalDigits = 2000000;
 constexpr size_t kDecimalLeaf = size_t{1} << 18;
 
 // The decimal digits of z (no leading zeros; "0" for zero), leaves of at most `leaf` digits by

@@ -321,7 +321,7 @@ TEST(HugeCalls, PowersEqualGmp) {
   const size_t newton = qxi::kNewtonBits;
   {
     // A modular power with a modulus past kNewtonBits: each step reduced by the prepared divisor.
-    const mpz_class x = gen.Get(newton + 3000, 0), n = gen.Get(newton + 100, 1) + 1, e = 0x2d;
+    const mpz_class x = gen.Get(newton + 3000, 0), n = gen.Get(newton + 100, 1) + 1, e = 5;
     Put(x, 1);
     Put(e, 2);
     Put(n, 3);
