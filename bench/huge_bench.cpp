@@ -92,7 +92,7 @@ int main(int argc, char **argv) {
   int32_t a = 1, b = 2, q = 3, r = 4, t = 5;
   std::printf("| row | threads | library | GMP | GMP / library | target |\n|---|---|---|---|---|---|\n");
 
-  // Products of two 2^27-bit numbers, and around the FFT threshold (40,000 limbs = 2,560,000 bits).
+  // Products of two 2^27-bit numbers, and around the FFT threshold (64,000 limbs = 4,096,000 bits).
   if (large) {
     const mpz_class x = qxb::RandomNumber(size_t{1} << 27), y = qxb::RandomNumber(size_t{1} << 27);
     qxb::Load(1, x);
@@ -103,7 +103,7 @@ int main(int argc, char **argv) {
           [&] { mpz_mul(p.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t()); }, n == all ? "at least 3x" : "");
     }
   }
-  for (size_t limbs : {20000, 40000, 80000, 160000}) {
+  for (size_t limbs : {32000, 64000, 128000, 256000}) {
     const mpz_class x = qxb::RandomNumber(limbs * 64), y = qxb::RandomNumber(limbs * 64);
     qxb::Load(1, x);
     qxb::Load(2, y);
@@ -112,7 +112,7 @@ int main(int argc, char **argv) {
     g_runs = std::max(runs, 5);
     Row("mul " + std::to_string(limbs) + " x " + std::to_string(limbs) + " limbs", all,
         [&] { Check(QX_MUL(&a, &b, &t), "QX_MUL"); }, [&] { mpz_mul(p.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t()); },
-        limbs < 40000 ? "below threshold: same" : "");
+        limbs < 64000 ? "below threshold: same" : "");
     g_runs = runs;
   }
 

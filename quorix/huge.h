@@ -13,9 +13,9 @@ namespace qxi {
 
 // Products whose smaller operand has at least this many limbs go through FLINT's threaded FFT.
 // Measured with 15 threads against mpz_mul (balanced operands, machine partly loaded, load average
-// 4 to 15; see bench/RESULTS.md): 30,000 limbs 0.79x, 40,000 1.01x, 50,000 1.39x, 80,000 1.86x,
-// 160,000 2.17x, 300,000 2.55x, 2^21 limbs (2^27 bits) 2.97x to 3.37x.
-constexpr size_t kFftLimbs = 40000;
+// 4 to 17; see bench/RESULTS.md): 30,000 limbs 0.79x, 40,000 0.33x to 1.01x, 50,000 1.39x, 80,000
+// 1.15x to 1.86x, 160,000 1.55x to 2.17x, 300,000 2.55x, 2^21 limbs (2^27 bits) 2.71x to 3.37x.
+constexpr size_t kFftLimbs = 64000;
 
 // The threads of one library call's products. A call that may multiply huge numbers makes one on
 // its own stack; the first product above kFftLimbs starts FLINT's thread pool with ThreadCount()

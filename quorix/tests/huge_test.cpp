@@ -108,7 +108,7 @@ TEST(HugeProducts, FftEqualsGmp) {
 // Powers whose last squarings go through the FFT equal mpz_pow_ui's, odd and even bases.
 TEST(HugeProducts, PowersEqualGmp) {
   CallThreads call;
-  const std::pair<unsigned long, unsigned long> cases[] = {{3, 3000000}, {12, 1234567}, {1023, 500001}, {2, 3000001}};
+  const std::pair<unsigned long, unsigned long> cases[] = {{3, 6000000}, {12, 1234567}, {1023, 900001}, {2, 3000001}};
   for (const auto &[base, e] : cases) {
     SCOPED_TRACE(std::to_string(base) + " ^ " + std::to_string(e));
     mpz_class x = base, want, got;
@@ -122,8 +122,8 @@ TEST(HugeProducts, PowersEqualGmp) {
 // the recursion deep), for random divisors and the extremes 2^(p-1) and 2^p - 1.
 TEST(HugeDivision, ReciprocalWithinBound) {
   Numbers gen(Seed("HugeDivision.ReciprocalWithinBound"));
-  // 3,000,000 bits: Newton's products go through the FFT (negative corrections included).
-  for (size_t p : {300u, 1000u, 4097u, 20000u, 100001u, 3000000u}) {
+  // 9,000,000 bits: Newton's products go through the FFT (negative corrections included).
+  for (size_t p : {300u, 1000u, 4097u, 20000u, 100001u, 9000000u}) {
     for (int shape = 0; shape < 8; ++shape) {
       mpz_class d = gen.Get(p, shape);
       if (shape == 3) d = mpz_class(1) << (p - 1);
@@ -143,7 +143,7 @@ TEST(HugeDivision, NewtonEqualsGmp) {
   Numbers gen(Seed("HugeDivision.NewtonEqualsGmp"));
   const size_t sizes[][2] = {{500, 900},          {900, 900},       {1000, 999},      {5000, 1200},
                              {5000, 3000},         {40000, 9000},    {64000, 6400},    {64 * 700, 64 * 100},
-                             {200000, 100000},     {300000, 70000},  {6000000, 3000000}};
+                             {200000, 100000},     {300000, 70000},  {18000000, 9000000}};
   CallThreads call;
   call.Start();
   for (const auto &s : sizes) {
@@ -167,7 +167,7 @@ TEST(HugeDivision, EstimateWithinTwo) {
   Numbers gen(Seed("HugeDivision.EstimateWithinTwo"));
   CallThreads call;
   call.Start();
-  const size_t sizes[][2] = {{3000, 1000}, {20000, 10000}, {64 * 5000, 64 * 1000}, {7000000, 3000000}, {9000000, 2900000}};
+  const size_t sizes[][2] = {{3000, 1000}, {20000, 10000}, {64 * 5000, 64 * 1000}, {14000000, 6000000}, {18000000, 5800000}};
   // 5^k from the divisor of 5^(2k), as the decimal text's levels make theirs.
   for (size_t k : {1000u, 300000u, 1500000u}) {
     mpz_class five, square, a, q, estimate;
@@ -331,10 +331,10 @@ TEST(HugeCalls, PowersEqualGmp) {
     EXPECT_EQ(Get(4), want);
   }
   Put(3, 1);
-  Put(3000001, 2);  // 3^3000001: squarings beyond kFftLimbs
+  Put(6000001, 2);  // 3^6000001: squarings beyond kFftLimbs
   ASSERT_EQ(qx::Call(QX_POW, 1, 2, 3), 0);
   mpz_class power;
-  mpz_ui_pow_ui(power.get_mpz_t(), 3, 3000001);
+  mpz_ui_pow_ui(power.get_mpz_t(), 3, 6000001);
   EXPECT_EQ(Get(3), power);
 }
 
@@ -362,7 +362,7 @@ TEST(HugeThreads, NoThreadOutlivesTheCall) {
   const int before = Tasks();
   ASSERT_GT(before, 0);
   Numbers gen(1);
-  const mpz_class a = gen.Get(64 * 60000, 0), b = gen.Get(64 * 50000, 1);
+  const mpz_class a = gen.Get(64 * (qxi::kFftLimbs + 20000), 0), b = gen.Get(64 * (qxi::kFftLimbs + 10000), 1);
   mpz_class want;
   mpz_mul(want.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
   {
