@@ -34,8 +34,13 @@ constexpr size_t kGuard = 32;
 
 }  // namespace
 
-CallThreads::CallThreads() : count_(t_call ? t_call->count_ : ThreadCount()), outer_(t_call) {
+CallThreads::CallThreads() : outer_(t_call) {
   if (!outer_) t_call = this;
+}
+
+unsigned CallThreads::Count() const {
+  if (count_ == 0) count_ = outer_ ? outer_->Count() : ThreadCount();
+  return count_;
 }
 
 CallThreads::~CallThreads() {
@@ -50,7 +55,7 @@ CallThreads::~CallThreads() {
 bool CallThreads::Start() {
   if (outer_) return outer_->Start();
   if (held_) return true;
-  if (count_ <= 1 || tried_) return false;
+  if (tried_ || Count() <= 1) return false;
   tried_ = true;
   if (!g_pool.try_lock()) return false;
   held_ = true;

@@ -29,14 +29,15 @@ class CallThreads {
   CallThreads(const CallThreads &) = delete;
   CallThreads &operator=(const CallThreads &) = delete;
 
-  // The threads this call may use, the calling thread included (ThreadCount() at its start).
-  unsigned Count() const { return count_; }
+  // The threads this call may use, the calling thread included (ThreadCount(), read when first
+  // asked, so that calls on small numbers never read it).
+  unsigned Count() const;
   // Starts the pool if it is not running and is free; true when this call holds it.
   bool Start();
   bool Held() const { return outer_ ? outer_->Held() : held_; }
 
  private:
-  unsigned count_;
+  mutable unsigned count_ = 0;
   CallThreads *outer_;  // a call's scope made inside another's defers to it
   bool held_ = false;
   bool tried_ = false;

@@ -245,6 +245,7 @@ TEST(HugeDecimal, BothWaysEqualGmp) {
   for (int threaded = 0; threaded < 2; ++threaded) {
     SetThreads(threaded ? "6" : "1");
     CallThreads call;
+    call.Count();  // QX_THREADS is read when first asked
     SetThreads("");
     for (size_t leaf : {1u, 7u, 64u, 1000u, 100000u}) {
       for (const std::string &text : texts) {
@@ -368,6 +369,7 @@ TEST(HugeThreads, NoThreadOutlivesTheCall) {
   {
     SetThreads("4");
     CallThreads call;
+    call.Count();  // QX_THREADS is read when first asked
     SetThreads("");
     mpz_class got;
     qxi::Multiply(got, a, b);  // starts the pool
