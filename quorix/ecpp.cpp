@@ -30,9 +30,12 @@
 namespace qxi {
 namespace {
 
-// Fundamental discriminants -kMaxAbsD <= D <= -3 of class number at most kMaxClass.
-constexpr long kMaxAbsD = 100000;
-constexpr int kMaxClass = 48;
+// Fundamental discriminants -kMaxAbsD <= D <= -3 of class number at most kMaxClass (built on
+// first use, about 0.4 s). With |D| <= 100000 and h <= 48 the first step of RFC 7919's 3072-bit
+// prime found no candidate at all; the larger discriminants are reached only when the small ones
+// give nothing.
+constexpr long kMaxAbsD = 400000;
+constexpr int kMaxClass = 64;
 // A number of the downrun takes the best of its candidates once it has tried at least kRound
 // discriminants with (D/N) = 1 (or found three candidates).
 constexpr size_t kRound = 48;
@@ -44,13 +47,6 @@ struct Discriminant {
   std::array<long, 7> factors{};
   int count = 0;
 };
-
-bool SquareFree(long n) {
-  for (long p = 2; p * p <= n; ++p) {
-    if (n % (p * p) == 0) return false;
-  }
-  return true;
-}
 
 // Class numbers of all discriminants down to -kMaxAbsD at once, by counting the reduced forms
 // (a, b, c), |b| <= a <= c, b >= 0 when |b| = a or a = c, with |D| = 4ac - b^2.
@@ -66,14 +62,18 @@ std::vector<Discriminant> MakeDiscriminants() {
       }
     }
   }
+  std::vector<char> square_free(kMaxAbsD + 1, 1);
+  for (long p = 2; p * p <= kMaxAbsD; ++p) {
+    for (long k = p * p; k <= kMaxAbsD; k += p * p) square_free[k] = 0;
+  }
   std::vector<Discriminant> out;
   for (long abs_d = 3; abs_d <= kMaxAbsD; ++abs_d) {
     bool fundamental;
     if (abs_d % 4 == 3) {
-      fundamental = SquareFree(abs_d);
+      fundamental = square_free[abs_d];
     } else if (abs_d % 4 == 0) {
       const long k = abs_d / 4;  // D / 4 = -k must be 2 or 3 mod 4
-      fundamental = (k % 4 == 1 || k % 4 == 2) && SquareFree(k);
+      fundamental = (k % 4 == 1 || k % 4 == 2) && square_free[k];
     } else {
       fundamental = false;
     }
@@ -516,12 +516,12 @@ Curve CurveOf(const Link &link, Clock::time_point deadline, EcppStep *step) {
 }  // namespace
 
 EcppSearch SearchEcppCertificate(const mpz_class &n, double seconds, std::vector<EcppStep> *steps) {
-  // The downrun gets 60% of the time: the curves take about half as long again.
+  // The downrun gets 70% of the time: the curves took a third to a half as long again.
   const Clock::time_point start = Clock::now();
   auto after = [&](double s) { return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s)); };
   const Clock::time_point deadline = after(seconds);
   std::vector<Link> links;
-  if (!Downrun(n, after(0.6 * seconds), &links)) return EcppSearch::kGaveUp;
+  if (!Downrun(n, after(0.7 * seconds), &links)) return EcppSearch::kGaveUp;
   steps->assign(links.size(), EcppStep{});
   std::vector<Curve> found(links.size(), Curve::kNone);
   // The costliest roots first (about h^1.5 bits^2), so that none is left alone at the end.
