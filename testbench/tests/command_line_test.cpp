@@ -12,6 +12,7 @@
 #include "command_line.h"
 #include "harness.h"
 #include "headless.h"
+#include "two_cycles.h"
 
 namespace {
 
@@ -106,17 +107,7 @@ TEST_F(Report, SeesEveryTestOfEveryCycleAndPrintsTheLogAsItGrows) {
   } recorder;
   recorder.report = &report;
   recorder.printed = &printed;
-  // The headless platform hands each line to the report as it is written. Two cycles: the clock
-  // moves a second a reading, and the battery lasts 1.5 s.
-  struct SteppedClock : tb::HeadlessPlatform {
-    using tb::HeadlessPlatform::HeadlessPlatform;
-    double now = 1000;
-    double ClockSeconds() override { return now += 1.0; }
-  } platform({{tb::Question::BatteryMinutes, "0.025"}}, false, [&report](const std::string &line) { report.Line(line); });
-  qx::SetCurrentPlatform(&platform);
-  tb::RunTestBattery(&recorder);
-  report.Finish();
-  qx::SetCurrentPlatform(nullptr);
+  tbtest::RunTwoCycles(report, &recorder);
 
   std::vector<const void *> expected;
   for (const tb::OneTimeTest &t : tb::OneTimeTests()) expected.push_back(&t);

@@ -11,6 +11,7 @@
 #include "fault.h"
 #include "harness.h"
 #include "headless.h"
+#include "two_cycles.h"
 #include "quorix_call.h"
 #include "registers.h"
 
@@ -99,15 +100,7 @@ TEST(BatteryReportCounts, FailuresCountFailingCasesNotFailingRuns) {
   qxfault::Reset();
   qxfault::ArmWrongResult("QX_SUB");  // (1)a and (28)a, in every cycle
   tb::BatteryReport report([](const std::string &) {}, true);
-  struct SteppedClock : tb::HeadlessPlatform {
-    using tb::HeadlessPlatform::HeadlessPlatform;
-    double now = 1000;
-    double ClockSeconds() override { return now += 1.0; }
-  } platform({{tb::Question::BatteryMinutes, "0.025"}}, false, [&report](const std::string &line) { report.Line(line); });
-  qx::SetCurrentPlatform(&platform);
-  tb::RunTestBattery(&report);
-  report.Finish();
-  qx::SetCurrentPlatform(nullptr);
+  tbtest::RunTwoCycles(report, &report);
   qxfault::Reset();
   ASSERT_EQ(report.Cycles(), 2);
   EXPECT_EQ(report.Errors(), 4);
