@@ -21,7 +21,7 @@
 #include "scripted_platform.h"
 #include "services.h"
 #include "testbench.h"
-#include "../../testbench/tests/summary_line.h"
+#include "../../testbench/tests/harness.h"
 
 namespace {
 
@@ -36,17 +36,6 @@ const std::string kDashes(27, '-');
 bool Huge(const BadAnswer &bad) {
   return bad.label == "1e9" || bad.label == "&H7FFFFFFF" || bad.label == "255 characters" ||
          bad.label == "100000 digits";
-}
-
-std::vector<std::string> Lines(const std::string &log) {
-  std::vector<std::string> lines;
-  size_t from = 0;
-  for (;;) {
-    size_t at = log.find("\r\n", from);
-    lines.push_back(log.substr(from, at == std::string::npos ? std::string::npos : at - from));
-    if (at == std::string::npos) return lines;
-    from = at + 2;
-  }
 }
 
 bool Has(const std::vector<std::string> &lines, const std::string &line) {
@@ -87,7 +76,7 @@ std::string RunTestbench(int button, const std::vector<std::string> &answers, Ob
   const int result = tb::TestbenchMain();
   if (result != 0) Problem(problems, "TestbenchMain returned " + std::to_string(result));
 
-  std::vector<std::string> lines = Lines(p.ControlTextOf(tb::kLogPane));
+  std::vector<std::string> lines = tbtest::SplitLog(p.ControlTextOf(tb::kLogPane));
   size_t follow_at = lines.size();
   for (size_t i = 0; i < lines.size(); ++i)
     if (lines[i] == "BBS modulus bitlenght:  64") follow_at = i;
