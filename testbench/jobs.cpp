@@ -283,7 +283,7 @@ std::runtime_error SystemError(const char *what, int error) {
 }
 
 // Starts a worker with its job on its standard input and its place on descriptor 3.
-void Spawn(Job &job, const std::string &exe, const std::string &spec) {
+void Spawn(Job &job, const std::string &exe, const std::string &order) {
   int place = memfd_create("quorix-battery-job", MFD_CLOEXEC);
   if (place < 0) throw SystemError("memfd_create", errno);
   if (ftruncate(place, sizeof(JobPlace)) != 0) {
@@ -328,8 +328,8 @@ void Spawn(Job &job, const std::string &exe, const std::string &spec) {
     throw std::runtime_error("--jobs: cannot start " + exe + ": " + std::strerror(failed));
   }
   // The job is small (well below a pipe's buffer): written whole at once.
-  const char *data = spec.data();
-  size_t left = spec.size();
+  const char *data = order.data();
+  size_t left = order.size();
   while (left > 0) {
     ssize_t n = write(in[1], data, left);
     if (n < 0 && errno == EINTR) continue;

@@ -19,7 +19,7 @@ tr -d '\r' <"$log" | tail -n 5
 if [[ -n $native && -x $native ]]; then
   expected=$(cd "$out" && env -u DISPLAY "$native" --battery 0 --quiet | grep ' tests done, ') || true
 else
-  expected=$(python3 -c 'import sys, xml.etree.ElementTree as t
+  expected=$("${QX_PYTHON:-/usr/bin/python3}" -c 'import sys, xml.etree.ElementTree as t
 print(" %d tests done,  0 errors" % len(t.parse(sys.argv[1]).getroot().findall(".//testcase")))' "$report") || true
 fi
 [[ -n $expected ]] || { echo "no summary line to compare with"; exit 1; }

@@ -22,7 +22,7 @@ grep -q -- '--battery MINUTES' "$dir/help.txt" || { echo "$name --help:"; cat "$
   || { echo "$name --bbs 2: no BBS.txt of 2000 bytes"; cat "$dir/bbs-log.txt"; ok=1; }
 [[ $(stat -c %s "$dir/RSA.txt" 2>/dev/null) == 1000 ]] && grep -q 'Data was generated' "$dir/rsa-log.txt" \
   || { echo "$name --rsa 1: no RSA.txt of 1000 bytes"; cat "$dir/rsa-log.txt"; ok=1; }
-python3 -c 'import sys, xml.etree.ElementTree as t; r = t.parse(sys.argv[1]).getroot();
+"${QX_PYTHON:-/usr/bin/python3}" -c 'import sys, xml.etree.ElementTree as t; r = t.parse(sys.argv[1]).getroot();
 cases = r.findall(".//testcase"); fails = r.findall(".//failure");
 print(len(cases), "JUnit test cases,", len(fails), "failures"); sys.exit(0 if cases and not fails else 1)' "$dir/report.xml" \
   || { echo "$name --battery 0 --junit: no clean report"; ok=1; }

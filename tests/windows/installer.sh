@@ -26,7 +26,7 @@ wait_gone() {  # PATH: the uninstaller runs on from a copy of itself, so its wor
   return 1
 }
 # The files of the ZIP's folder QUORIX, as the installed folder must hold them.
-expected=$(python3 -c 'import sys, zipfile
+expected=$("${QX_PYTHON:-/usr/bin/python3}" -c 'import sys, zipfile
 names = [n[len("QUORIX/"):] for n in zipfile.ZipFile(sys.argv[1]).namelist() if not n.endswith("/")]
 print("\n".join(sorted(names + ["uninstall.exe"])))' "$zip")
 listing() { (cd "$1" && find . -type f | sed 's:^\./::' | LC_ALL=C sort); }
@@ -47,7 +47,7 @@ user_menu=$(find "$drive_c/users" -path '*Start Menu/Programs/QUORIX' 2>/dev/nul
 [[ -z $user_menu ]] || fail "Start menu entries in a user's own menu: $user_menu"
 # The entries' programs and working folder (MS-SHLLINK: the link's string data).
 for link in Testbench Workbench; do
-  python3 - "$menu/$link.lnk" "${link,,}.exe" <<'PY' || ok=1
+  "${QX_PYTHON:-/usr/bin/python3}" - "$menu/$link.lnk" "${link,,}.exe" <<'PY' || ok=1
 import struct, sys
 data = open(sys.argv[1], "rb").read()
 flags = struct.unpack_from("<I", data, 20)[0]
