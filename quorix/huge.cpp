@@ -77,6 +77,52 @@ void Multiply(mpz_class &r, const mpz_class &a, const mpz_class &b) {
   FftMultiply(r, a, b);
 }
 
+namespace {
+
+// out[0, xn + yn) := x * y for xn >= yn >= 1, by FLINT's FFT with `threads` threads of the pool
+// (the calling thread included). With kSplitThreads or more, nearly balanced operands go through
+// one level of Karatsuba's identity: x = x1 B^h + x0 and y = y1 B^h + y0 give x0 y0, x1 y1 and
+// (x0 + x1)(y0 + y1), three products of half the size that run side by side, each with a third
+// of the threads. Half again as much work in all, but each third runs near FLINT's best use of
+// its threads.
+void FftProduct(mp_limb_t *out, const mp_limb_t *x, size_t xn, const mp_limb_t *y, size_t yn, unsigned threads) {
+  const size_t h = (xn + 1) / 2;
+  if (threads < kSplitThreads || yn <= h) {
+    const int old = flint_get_num_threads() - 1;
+    _flint_set_num_workers(static_cast<int>(threads) - 1);
+    flint_mpn_mul_fft_main(out, x, static_cast<mp_size_t>(xn), y, static_cast<mp_size_t>(yn));
+    flint_reset_num_workers(old);
+    return;
+  }
+  const bool square = x == y && xn == yn;
+  const size_t xh = xn - h, yh = yn - h;  // 1 <= yh <= xh <= h
+  mpz_class sums[2], middle;
+  mp_limb_t *sx = mpz_limbs_write(sums[0].get_mpz_t(), static_cast<mp_size_t>(h + 1));
+  sx[h] = mpn_add(sx, x, static_cast<mp_size_t>(h), x + h, static_cast<mp_size_t>(xh));
+  mp_limb_t *sy = sx;
+  if (!square) {
+    sy = mpz_limbs_write(sums[1].get_mpz_t(), static_cast<mp_size_t>(h + 1));
+    sy[h] = mpn_add(sy, y, static_cast<mp_size_t>(h), y + h, static_cast<mp_size_t>(yh));
+  }
+  mp_limb_t *mid = mpz_limbs_write(middle.get_mpz_t(), static_cast<mp_size_t>(2 * h + 2));
+  // x0 y0 and x1 y1 straight into their places in out; they do not overlap.
+  ParallelFor(3, [&](size_t i) {
+    const unsigned share = threads / 3 + (i < threads % 3 ? 1 : 0);
+    if (i == 0) FftProduct(mid, sx, h + 1, sy, h + 1, share);
+    if (i == 1) FftProduct(out, x, h, y, h, share);
+    if (i == 2) FftProduct(out + 2 * h, x + h, xh, y + h, yh, share);
+  }, 3);
+  // The middle term x0 y1 + x1 y0 = (x0 + x1)(y0 + y1) - x0 y0 - x1 y1, added in at B^h.
+  const auto size = static_cast<mp_size_t>(2 * h + 2);
+  mpn_sub(mid, mid, size, out, static_cast<mp_size_t>(2 * h));
+  mpn_sub(mid, mid, size, out + 2 * h, static_cast<mp_size_t>(xh + yh));
+  mp_size_t mn = size;
+  while (mn > 0 && mid[mn - 1] == 0) --mn;
+  if (mn > 0) mpn_add(out + h, out + h, static_cast<mp_size_t>(xn + yn - h), mid, mn);
+}
+
+}  // namespace
+
 void FftMultiply(mpz_class &r, const mpz_class &a, const mpz_class &b) {
   const size_t an = Limbs(a), bn = Limbs(b);
   const bool swap = an < bn;
@@ -87,7 +133,7 @@ void FftMultiply(mpz_class &r, const mpz_class &a, const mpz_class &b) {
   const mp_limb_t *xp = mpz_limbs_read(x.get_mpz_t());
   // The same limbs for both operands make FLINT square (one transform instead of two).
   const mp_limb_t *yp = &x == &y ? xp : mpz_limbs_read(y.get_mpz_t());
-  flint_mpn_mul_fft_main(out, xp, static_cast<mp_size_t>(xn), yp, static_cast<mp_size_t>(yn));
+  FftProduct(out, xp, xn, yp, yn, static_cast<unsigned>(flint_get_num_threads()));
   mpz_limbs_finish(product.get_mpz_t(), static_cast<mp_size_t>(an + bn));
   if (mpz_sgn(a.get_mpz_t()) * mpz_sgn(b.get_mpz_t()) < 0) mpz_neg(product.get_mpz_t(), product.get_mpz_t());
   r.swap(product);

@@ -16,6 +16,13 @@ namespace qxi {
 // 4 to 17; see bench/RESULTS.md): 30,000 limbs 0.79x, 40,000 0.33x to 1.01x, 50,000 1.39x, 80,000
 // 1.15x to 1.86x, 160,000 1.55x to 2.17x, 300,000 2.55x, 2^21 limbs (2^27 bits) 2.71x to 3.37x.
 constexpr size_t kFftLimbs = 64000;
+// With at least this many threads a balanced product runs as three products of half the size side
+// by side: FLINT 2.9's FFT gains little beyond 4 to 6 threads (2^27 bits: 0.57 s on 4 threads,
+// 0.46 s on 6, 0.42 s on 15). Measured at 15 threads against one FFT with all of them (quiet
+// machine, load 0 to 3): 2^22 bits 1.13x to 1.37x, 2^24 bits 1.15x to 1.73x, 2^26 bits 1.86x,
+// 2^27 bits 1.09x to 1.24x; 6 threads 1.1x to 1.5x. An operand twice as long as the other is left
+// to one FFT (two balanced halves side by side measured 0.57x to 1.1x).
+constexpr unsigned kSplitThreads = 6;
 
 // The threads of one library call's products. A call that may multiply huge numbers makes one on
 // its own stack; the first product above kFftLimbs starts FLINT's thread pool with ThreadCount()
@@ -59,7 +66,8 @@ class ProductShare {
 // r := a * b (r may be a or b); a * a squares. Through FftMultiply when both operands have at
 // least kFftLimbs limbs and this thread's products have threads; mpz_mul otherwise.
 void Multiply(mpz_class &r, const mpz_class &a, const mpz_class &b);
-// r := a * b by FLINT's FFT, with the threads this thread's products have (a, b non-zero).
+// r := a * b by FLINT's FFT, with the threads this thread's products have (a, b non-zero);
+// balanced operands split in three products side by side from kSplitThreads threads.
 void FftMultiply(mpz_class &r, const mpz_class &a, const mpz_class &b);
 // r := x ^ e, the large squarings through Multiply.
 void Power(mpz_class &r, const mpz_class &x, unsigned long e);
@@ -68,7 +76,8 @@ void Power(mpz_class &r, const mpz_class &x, unsigned long e);
 // quotient at most twice the divisor's, and the products have threads. Measured with 15 threads
 // against mpz_tdiv_qr (machine loaded, load average 15 to 31): 2^24 / 2^23 bits 0.92x to 1.05x,
 // 2^25 / 2^24 bits 1.49x, 2^28 / 2^27 bits 1.32x to 1.46x; a quotient 16 times the divisor's size
-// 0.85x (left to GMP).
+// 0.85x (left to GMP). With the products split in three (kSplitThreads), on a quiet machine:
+// 2^24 / 2^23 bits 1.00x, 2^25 / 2^24 bits 1.32x, 2^28 / 2^27 bits 2.20x.
 constexpr size_t kNewtonBits = size_t{1} << 24;
 // The levels of a decimal text share one reciprocal among their divisions, so Newton's division
 // pays there from smaller divisors.

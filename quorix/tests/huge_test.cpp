@@ -65,17 +65,21 @@ void SetThreads(const char *value) {
 
 
 // Products by the FFT, with the call's threads and without, equal mpz_mul's: balanced, unbalanced
-// and squares, each shape of operand.
+// and squares, each shape of operand. 7 threads split balanced products once in three (shares 3, 2
+// and 2), 20 threads twice (7, 7, 6); 100000 x 70000 bits splits with halves of unequal size.
 TEST(HugeProducts, FftEqualsGmp) {
   Numbers gen(Seed("HugeProducts.FftEqualsGmp"));
-  const size_t sizes[][2] = {{20000, 20000}, {64 * 900, 64 * 900}, {64 * 3000 + 7, 64 * 1000 - 3}, {300000, 40000}, {150000, 150001}};
-  for (int threaded = 0; threaded < 2; ++threaded) {
+  const size_t sizes[][2] = {{20000, 20000},  {64 * 900, 64 * 900}, {64 * 3000 + 7, 64 * 1000 - 3},
+                             {300000, 40000}, {150000, 150001},     {100000, 70000}};
+  for (const char *threads : {"", "7", "20"}) {
+    SetThreads(threads);
     CallThreads call;
-    if (threaded) call.Start();
+    if (*threads) call.Start();
+    SetThreads("");
     for (const auto &s : sizes) {
       for (int shape = 0; shape < 4; ++shape) {
         SCOPED_TRACE(std::to_string(s[0]) + " x " + std::to_string(s[1]) + " bits, shape " + std::to_string(shape) +
-                     (threaded ? ", threads" : ""));
+                     ", threads " + (*threads ? threads : "none"));
         mpz_class a = gen.Get(s[0], shape), b = gen.Get(s[1], shape + 1), want, square, got;
         mpz_mul(want.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
         qxi::FftMultiply(got, a, b);
