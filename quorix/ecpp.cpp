@@ -5,11 +5,13 @@
 // discriminants are tried on all threads. Every step's curve (a root of the Hilbert class
 // polynomial of D modulo N gives j, hence a and b) and a point of order divisible by q are found
 // as soon as the step is known, while the downrun goes on. Roots modulo N dominate the cost and
-// grow with the class number, so discriminants are tried in order of class number, the small
+// grow with the degree of the polynomial (the class number over 2^(t-1) for t prime
+// discriminants, by genus theory), so discriminants are tried in order of that degree, the small
 // ones first at every step, and scored by bits removed per cost.
 #include "ecpp.h"
 
 #include <acb_modular.h>
+#include <acb_poly.h>
 #include <flint/fmpz.h>
 #include <flint/fmpz_mod.h>
 #include <flint/fmpz_mod_poly.h>
@@ -43,7 +45,7 @@ constexpr int kMaxClass = 64;
 // A number of the downrun takes the best of its candidates once it has tried at least kRound
 // discriminants that can serve it (or found three candidates).
 constexpr size_t kRound = 48;
-// A number tries the discriminants of class number up to kCheapClass first; when they give
+// A number tries the discriminants whose root has degree up to kCheapClass first; when they give
 // nothing, one of the kMaxBack numbers above it looks for another q first (Downrun).
 constexpr int kCheapClass = 16;
 constexpr size_t kMaxBack = 4;
@@ -54,6 +56,9 @@ struct Discriminant {
   // d as a product of prime discriminants (-4, 8, -8, and p or -p, whichever is 1 mod 4)
   std::array<long, 7> factors{};
   int count = 0;
+  // The degree of the polynomial whose root gives the curve: h / 2^(count - 1), the factor of
+  // the class polynomial for one genus (GenusFactor).
+  int degree = 0;
 };
 
 // Class numbers of all discriminants down to -kMaxAbsD at once, by counting the reduced forms
@@ -97,9 +102,11 @@ std::vector<Discriminant> MakeDiscriminants() {
       product *= star;
     }
     if (product != -abs_d) disc.factors[disc.count++] = -abs_d / product;  // -4, 8 or -8
+    disc.degree = disc.h >> (disc.count - 1);
     out.push_back(disc);
   }
-  std::stable_sort(out.begin(), out.end(), [](const Discriminant &x, const Discriminant &y) { return x.h < y.h; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Discriminant &x, const Discriminant &y) { return x.degree < y.degree; });
   return out;
 }
 
@@ -239,7 +246,7 @@ std::optional<Candidate> TryDiscriminant(const mpz_class &n, const mpz_class &ro
     const mpz_class q = Unsmooth(m, primes, count);
     if (q <= qmin || 2 * q >= n) continue;
     const double gain = bits - static_cast<double>(mpz_sizeinbase(q.get_mpz_t(), 2));
-    const double score = gain / (std::pow(disc.h, 1.4) + 30);
+    const double score = gain / (std::pow(disc.degree, 1.4) + 30);
     if (best && score <= best->score) continue;
     if (mpz_probab_prime_p(q.get_mpz_t(), 0) == 0) continue;  // BPSW
     best = Candidate{d, disc.h, m, std::move(q), score};
@@ -322,13 +329,14 @@ using ChainEvent = std::function<void(size_t depth, const Link *link)>;
 bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<bool> &stop_all,
              Tokens &tokens, const ChainEvent &event) {
   const auto &table = Discriminants();
-  // A number first tries the discriminants of class number up to kCheapClass only. When none of
+  // A number first tries the discriminants of root degree up to kCheapClass only. When none of
   // them serves, a number above it that has cheap ones left looks for another q: that costs far
-  // less than the larger class numbers, whose roots dominate the time (a 4096-bit root took 37 s
-  // at h = 52, 2 s at h = 8). Only when none above has any left does the number go on to the
+  // less than the larger degrees, whose roots dominate the time (a 4096-bit root took 37 s at
+  // degree 52, 2 s at degree 8). Only when none above has any left does the number go on to the
   // whole table.
   const size_t cheap = static_cast<size_t>(
-      std::upper_bound(table.begin(), table.end(), kCheapClass, [](int h, const Discriminant &x) { return h < x.h; }) -
+      std::upper_bound(table.begin(), table.end(), kCheapClass,
+                       [](int degree, const Discriminant &x) { return degree < x.degree; }) -
       table.begin());
   struct Level {
     mpz_class n;
@@ -504,9 +512,159 @@ struct Arith {
   }
 };
 
+// The genus character of prime discriminant p* on the classes of discriminant d, from a number m
+// that the form represents, prime to p: (m / |p|) for odd p; for -4, 8 and -8 the characters of
+// m mod 4 and m mod 8 that belong to Q(sqrt(-1)), Q(sqrt(2)) and Q(sqrt(-2)).
+bool GenusCharacterIsOne(long star, long a, long c) {
+  const long p = star < 0 ? -star : star;
+  const long m = (p == 4 || p == 8) ? (a % 2 != 0 ? a : c) : (a % p != 0 ? a : c);
+  switch (star) {
+    case -4: return m % 4 == 1;
+    case 8: return m % 8 == 1 || m % 8 == 7;
+    case -8: return m % 8 == 1 || m % 8 == 3;
+    default: {
+      mpz_class mm = m, pp = p;
+      return mpz_jacobi(mm.get_mpz_t(), pp.get_mpz_t()) == 1;
+    }
+  }
+}
+
+// A factor of degree h / 2^(t-1) of the Hilbert class polynomial of `disc` modulo n, for d with
+// t > 1 prime discriminants p_i, from their square roots r_i modulo n; false when the numbers do
+// not come out exact (then the whole polynomial serves).
+// Genus theory: the classes fall into 2^(t-1) genera by the characters of the p_i, and the class
+// polynomial is the product of the F_g = prod over the classes C of genus g of (x - j(C)). Each
+// F_g is real, with coefficients sum_S a_S chi_S(g) sqrt(P_S) over the sets S of the p_i whose
+// product P_S is positive (chi_S the product of their characters, a_S rational with denominator
+// dividing 2^(t-1)). Summed over the genera, chi_S(g) F_g gives 2^(t-1) a_S sqrt(P_S), so arb
+// computes the integers 2^(t-1) a_S from the j(C), and sqrt(P_S) -> the product of the r_i (with
+// the sign of the imaginary factors) maps F_g to a factor of the polynomial modulo n.
+bool GenusFactor(const Discriminant &disc, const std::array<mpz_class, 7> &roots, const mpz_class &n,
+                 fmpz_mod_poly_t out, const fmpz_mod_ctx_t ctx) {
+  const int t = disc.count;
+  const long abs_d = -disc.d;
+  struct Form {
+    long a, b;
+    unsigned genus;  // bit i set when the character of p_i is -1
+  };
+  std::vector<Form> forms;
+  double bits = 0;  // log2 of a bound on the coefficients of every F_g
+  for (long a = 1; 3 * a * a <= abs_d; ++a) {
+    for (long b = -a + 1; b <= a; ++b) {
+      if ((b * b + abs_d) % (4 * a) != 0) continue;
+      const long c = (b * b + abs_d) / (4 * a);
+      if (c < a || (b < 0 && a == c)) continue;
+      unsigned genus = 0;
+      for (int i = 0; i < t; ++i) {
+        if (!GenusCharacterIsOne(disc.factors[i], a, c)) genus |= 1u << i;
+      }
+      forms.push_back({a, b, genus});
+      // |j(C)| is about exp(pi sqrt|d| / a)
+      bits += 3.14159265358979 * std::sqrt(static_cast<double>(abs_d)) / (static_cast<double>(a) * 0.693147180559945) + 2;
+    }
+  }
+  const size_t genera = size_t{1} << (t - 1);
+  if (static_cast<int>(forms.size()) != disc.h || disc.h % genera != 0) return false;
+  const slong degree = static_cast<slong>(forms.size() / genera);
+  // The genera, by their bit patterns (an even number of -1 characters), in order of first meeting.
+  std::vector<unsigned> patterns;
+  for (const Form &f : forms) {
+    if (std::find(patterns.begin(), patterns.end(), f.genus) == patterns.end()) patterns.push_back(f.genus);
+  }
+  if (patterns.size() != genera) return false;
+  bool exact = false;
+  for (slong prec = static_cast<slong>(bits) + 64 + 8 * t; !exact && prec < 8 * (static_cast<slong>(bits) + 128); prec *= 2) {
+    std::vector<acb_poly_struct> factor(genera);
+    acb_ptr js = _acb_vec_init(degree);
+    acb_t tau;
+    arb_t re, im;
+    acb_init(tau);
+    arb_init(re);
+    arb_init(im);
+    bool sized = true;
+    for (size_t g = 0; g < genera; ++g) {
+      acb_poly_init(&factor[g]);
+      slong k = 0;
+      for (const Form &f : forms) {
+        if (f.genus != patterns[g]) continue;
+        if (k == degree) {
+          sized = false;
+          break;
+        }
+        // tau = (-b + sqrt(d)) / 2a
+        arb_set_si(re, -f.b);
+        arb_div_si(re, re, 2 * f.a, prec);
+        arb_sqrt_ui(im, static_cast<ulong>(abs_d), prec);
+        arb_div_si(im, im, 2 * f.a, prec);
+        acb_set_arb_arb(tau, re, im);
+        acb_modular_j(js + k, tau, prec);
+        ++k;
+      }
+      if (k != degree) sized = false;
+      if (sized) acb_poly_product_roots(&factor[g], js, degree, prec);
+    }
+    fmpz_t coeff;
+    fmpz_init(coeff);
+    mpz_class value, sum, root_s;
+    exact = sized;
+    fmpz_mod_poly_zero(out, ctx);
+    // 2^(t-1) a_S for each S with P_S > 0, mapped modulo n and summed into out.
+    mpz_class inverse = 1;
+    inverse <<= (t - 1);
+    if (mpz_invert(inverse.get_mpz_t(), inverse.get_mpz_t(), n.get_mpz_t()) == 0) exact = false;
+    for (unsigned set = 0; exact && set < (1u << t); ++set) {
+      long negatives = 0;
+      long product = 1;
+      root_s = 1;
+      for (int i = 0; i < t; ++i) {
+        if (!(set >> i & 1)) continue;
+        negatives += disc.factors[i] < 0;
+        product *= disc.factors[i] < 0 ? -disc.factors[i] : disc.factors[i];
+        root_s = root_s * roots[static_cast<size_t>(i)] % n;
+      }
+      if (negatives % 2 != 0) continue;  // P_S < 0
+      if (negatives % 4 == 2) root_s = n - root_s;  // sqrt(P_S) = -(the product of the roots)
+      for (slong k = 0; exact && k < degree; ++k) {
+        arb_zero(re);
+        for (size_t g = 0; g < genera; ++g) {
+          const bool minus = __builtin_popcount(set & patterns[g]) % 2 != 0;
+          if (minus) {
+            arb_sub(re, re, acb_realref(factor[g].coeffs + k), prec);
+          } else {
+            arb_add(re, re, acb_realref(factor[g].coeffs + k), prec);
+          }
+        }
+        arb_sqrt_ui(im, static_cast<ulong>(product), prec);
+        arb_div(re, re, im, prec);
+        if (!arb_get_unique_fmpz(coeff, re)) {
+          exact = false;
+          break;
+        }
+        fmpz_get_mpz(value.get_mpz_t(), coeff);
+        fmpz_mod_poly_get_coeff_fmpz(coeff, out, k, ctx);
+        fmpz_get_mpz(sum.get_mpz_t(), coeff);
+        sum = Mod(sum + Mod(value, n) * root_s % n * inverse, n);
+        fmpz_set_mpz(coeff, sum.get_mpz_t());
+        fmpz_mod_poly_set_coeff_fmpz(out, k, coeff, ctx);
+      }
+    }
+    fmpz_clear(coeff);
+    fmpz_mod_poly_set_coeff_ui(out, degree, 1, ctx);
+    for (acb_poly_struct &f : factor) acb_poly_clear(&f);
+    arb_clear(im);
+    arb_clear(re);
+    acb_clear(tau);
+    _acb_vec_clear(js, degree);
+  }
+  return exact;
+}
+
 // A j-invariant of a curve with complex multiplication by d modulo n: a root of d's Hilbert class
-// polynomial (arb computes it exactly; FLINT finds its roots modulo n). Nothing when no root turns up.
-std::optional<mpz_class> JInvariant(const mpz_class &n, long d, Clock::time_point deadline) {
+// polynomial (arb computes it exactly; FLINT finds its roots modulo n), or of its factor of one
+// genus (GenusFactor) when that divides it modulo n. Nothing when no root turns up.
+std::optional<mpz_class> JInvariant(const mpz_class &n, const Discriminant &disc, const SquareRoots &square_roots,
+                                    Clock::time_point deadline) {
+  const long d = disc.d;
   fmpz_poly_t hilbert;
   fmpz_poly_init(hilbert);
   acb_modular_hilbert_class_poly(hilbert, d);
@@ -519,6 +677,26 @@ std::optional<mpz_class> JInvariant(const mpz_class &n, long d, Clock::time_poin
   fmpz_mod_poly_t p;
   fmpz_mod_poly_init(p, ctx);
   fmpz_mod_poly_set_fmpz_poly(p, hilbert, ctx);
+  if (disc.count > 1) {
+    std::array<mpz_class, 7> roots;
+    bool rooted = true;
+    for (int i = 0; i < disc.count && rooted; ++i) {
+      const std::optional<mpz_class> r = square_roots(disc.factors[i]);
+      rooted = r.has_value();
+      if (rooted) roots[static_cast<size_t>(i)] = *r;
+    }
+    fmpz_mod_poly_t factor, rest, quotient;
+    fmpz_mod_poly_init(factor, ctx);
+    fmpz_mod_poly_init(rest, ctx);
+    fmpz_mod_poly_init(quotient, ctx);
+    if (rooted && GenusFactor(disc, roots, n, factor, ctx)) {
+      fmpz_mod_poly_divrem(quotient, rest, p, factor, ctx);
+      if (fmpz_mod_poly_is_zero(rest, ctx)) fmpz_mod_poly_swap(p, factor, ctx);
+    }
+    fmpz_mod_poly_clear(quotient, ctx);
+    fmpz_mod_poly_clear(rest, ctx);
+    fmpz_mod_poly_clear(factor, ctx);
+  }
   std::optional<mpz_class> out;
   // The class polynomial splits into distinct linear factors modulo a prime n with
   // 4n = u^2 + |d| v^2: gcd((x + c)^((n-1)/2) - 1, f) for a random c splits f, and the smaller
@@ -578,10 +756,14 @@ enum class Curve { kFound, kNone, kLate };
 // kLate when the deadline passed first.
 Curve CurveOf(const Link &link, Clock::time_point deadline, EcppStep *step) {
   const mpz_class &n = link.n;
+  const SquareRoots roots(n);
   mpz_class k;
   if (link.d != -3 && link.d != -4) {
     if (Clock::now() > deadline) return Curve::kLate;
-    const std::optional<mpz_class> j = JInvariant(n, link.d, deadline);
+    const auto &table = Discriminants();
+    const auto disc = std::find_if(table.begin(), table.end(), [&](const Discriminant &x) { return x.d == link.d; });
+    if (disc == table.end()) return Curve::kNone;
+    const std::optional<mpz_class> j = JInvariant(n, *disc, roots, deadline);
     if (Clock::now() > deadline) return Curve::kLate;
     if (!j) return Curve::kNone;
     mpz_class den = Mod(1728 - *j, n);
@@ -589,7 +771,6 @@ Curve CurveOf(const Link &link, Clock::time_point deadline, EcppStep *step) {
     k = Mod(*j * k, n);  // y^2 = x^3 + 3k c^2 x + 2k c^3 has invariant j for every c != 0
   }
   const mpz_class cofactor = link.m / link.q;
-  const SquareRoots roots(n);
   // A random c picks the curve or one of its twists; only the curve of order m gives a point P
   // with [m/q]P finite and [m]P the point at infinity.
   for (int attempt = 0; attempt < 200; ++attempt) {
@@ -631,9 +812,14 @@ EcppSearch SearchEcppCertificate(const mpz_class &n, double seconds, std::vector
   // A link's curve needs only the link, so the curves of the links found are made while the
   // downrun goes on below them: worker 0 runs the downrun (with its own workers), the others take
   // the links in the order found (the largest first) and worker 0 joins them at the end. A link
-  // that the downrun takes back is skipped, or its curve is made and left unused.
+  // is taken once kSettled links are below it, since the downrun takes back mostly the links just
+  // above the number it works on (a 4096-bit proof spent 5% of its time on curves left unused
+  // when they were taken at once); a link taken back before is skipped, after it its curve is
+  // left unused.
+  constexpr size_t kSettled = 2;
   struct Job {
     Link link;
+    size_t depth;
     EcppStep step;
     Curve result = Curve::kNone;
     bool dropped = false;
@@ -664,8 +850,8 @@ EcppSearch SearchEcppCertificate(const mpz_class &n, double seconds, std::vector
           }
           at_depth.resize(depth);
           at_depth.push_back(jobs.size());
-          jobs.push_back(Job{*link, EcppStep{}});
-          wake.notify_one();
+          jobs.push_back(Job{*link, depth, EcppStep{}});
+          wake.notify_all();
         });
       } catch (...) {
         close();
@@ -678,7 +864,11 @@ EcppSearch SearchEcppCertificate(const mpz_class &n, double seconds, std::vector
       Job *job;
       {
         std::unique_lock<std::mutex> guard(lock);
-        wake.wait(guard, [&] { return next_job < jobs.size() || closed; });
+        // The next job waits for the chain below it; the jobs after it are deeper still.
+        wake.wait(guard, [&] {
+          return closed ||
+                 (next_job < jobs.size() && (jobs[next_job].dropped || jobs[next_job].depth + kSettled < at_depth.size()));
+        });
         if (stop.load() || (closed && (!complete || next_job == jobs.size()))) break;
         job = &jobs[next_job++];
         if (job->dropped) continue;
