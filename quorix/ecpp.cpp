@@ -115,6 +115,12 @@ const std::vector<Discriminant> &Discriminants() {
   return table;
 }
 
+const Discriminant *FindDiscriminant(long d) {
+  const auto &table = Discriminants();
+  const auto it = std::find_if(table.begin(), table.end(), [&](const Discriminant &x) { return x.d == d; });
+  return it == table.end() ? nullptr : &*it;
+}
+
 mpz_class Mod(const mpz_class &v, const mpz_class &n) {
   mpz_class r;
   mpz_fdiv_r(r.get_mpz_t(), v.get_mpz_t(), n.get_mpz_t());
@@ -659,15 +665,40 @@ bool GenusFactor(const Discriminant &disc, const std::array<mpz_class, 7> &roots
   return exact;
 }
 
-// A j-invariant of a curve with complex multiplication by d modulo n: a root of d's Hilbert class
-// polynomial (arb computes it exactly; FLINT finds its roots modulo n), or of its factor of one
-// genus (GenusFactor) when that divides it modulo n. Nothing when no root turns up.
-std::optional<mpz_class> JInvariant(const mpz_class &n, const Discriminant &disc, const SquareRoots &square_roots,
-                                    Clock::time_point deadline) {
-  const long d = disc.d;
+// p := the polynomial modulo n whose roots are j-invariants of curves with complex multiplication
+// by d: d's Hilbert class polynomial (arb computes it exactly), or its factor of one genus
+// (GenusFactor) when that divides it modulo n.
+void CurvePolynomial(const mpz_class &n, const Discriminant &disc, const SquareRoots &square_roots,
+                     fmpz_mod_poly_t p, const fmpz_mod_ctx_t ctx) {
   fmpz_poly_t hilbert;
   fmpz_poly_init(hilbert);
-  acb_modular_hilbert_class_poly(hilbert, d);
+  acb_modular_hilbert_class_poly(hilbert, disc.d);
+  fmpz_mod_poly_set_fmpz_poly(p, hilbert, ctx);
+  fmpz_poly_clear(hilbert);
+  if (disc.count == 1) return;
+  std::array<mpz_class, 7> roots;
+  for (int i = 0; i < disc.count; ++i) {
+    const std::optional<mpz_class> r = square_roots(disc.factors[i]);
+    if (!r) return;
+    roots[static_cast<size_t>(i)] = *r;
+  }
+  fmpz_mod_poly_t factor, rest, quotient;
+  fmpz_mod_poly_init(factor, ctx);
+  fmpz_mod_poly_init(rest, ctx);
+  fmpz_mod_poly_init(quotient, ctx);
+  if (GenusFactor(disc, roots, n, factor, ctx)) {
+    fmpz_mod_poly_divrem(quotient, rest, p, factor, ctx);
+    if (fmpz_mod_poly_is_zero(rest, ctx)) fmpz_mod_poly_swap(p, factor, ctx);
+  }
+  fmpz_mod_poly_clear(quotient, ctx);
+  fmpz_mod_poly_clear(rest, ctx);
+  fmpz_mod_poly_clear(factor, ctx);
+}
+
+// A j-invariant of a curve with complex multiplication by d modulo n: a root of CurvePolynomial
+// (FLINT finds it). Nothing when no root turns up.
+std::optional<mpz_class> JInvariant(const mpz_class &n, const Discriminant &disc, const SquareRoots &square_roots,
+                                    Clock::time_point deadline) {
   fmpz_t modulus, j;
   fmpz_init(modulus);
   fmpz_init(j);
@@ -676,27 +707,7 @@ std::optional<mpz_class> JInvariant(const mpz_class &n, const Discriminant &disc
   fmpz_mod_ctx_init(ctx, modulus);
   fmpz_mod_poly_t p;
   fmpz_mod_poly_init(p, ctx);
-  fmpz_mod_poly_set_fmpz_poly(p, hilbert, ctx);
-  if (disc.count > 1) {
-    std::array<mpz_class, 7> roots;
-    bool rooted = true;
-    for (int i = 0; i < disc.count && rooted; ++i) {
-      const std::optional<mpz_class> r = square_roots(disc.factors[i]);
-      rooted = r.has_value();
-      if (rooted) roots[static_cast<size_t>(i)] = *r;
-    }
-    fmpz_mod_poly_t factor, rest, quotient;
-    fmpz_mod_poly_init(factor, ctx);
-    fmpz_mod_poly_init(rest, ctx);
-    fmpz_mod_poly_init(quotient, ctx);
-    if (rooted && GenusFactor(disc, roots, n, factor, ctx)) {
-      fmpz_mod_poly_divrem(quotient, rest, p, factor, ctx);
-      if (fmpz_mod_poly_is_zero(rest, ctx)) fmpz_mod_poly_swap(p, factor, ctx);
-    }
-    fmpz_mod_poly_clear(quotient, ctx);
-    fmpz_mod_poly_clear(rest, ctx);
-    fmpz_mod_poly_clear(factor, ctx);
-  }
+  CurvePolynomial(n, disc, square_roots, p, ctx);
   std::optional<mpz_class> out;
   // The class polynomial splits into distinct linear factors modulo a prime n with
   // 4n = u^2 + |d| v^2: gcd((x + c)^((n-1)/2) - 1, f) for a random c splits f, and the smaller
@@ -746,7 +757,6 @@ std::optional<mpz_class> JInvariant(const mpz_class &n, const Discriminant &disc
   fmpz_mod_ctx_clear(ctx);
   fmpz_clear(j);
   fmpz_clear(modulus);
-  fmpz_poly_clear(hilbert);
   return out;
 }
 
@@ -760,9 +770,8 @@ Curve CurveOf(const Link &link, Clock::time_point deadline, EcppStep *step) {
   mpz_class k;
   if (link.d != -3 && link.d != -4) {
     if (Clock::now() > deadline) return Curve::kLate;
-    const auto &table = Discriminants();
-    const auto disc = std::find_if(table.begin(), table.end(), [&](const Discriminant &x) { return x.d == link.d; });
-    if (disc == table.end()) return Curve::kNone;
+    const Discriminant *disc = FindDiscriminant(link.d);
+    if (!disc) return Curve::kNone;
     const std::optional<mpz_class> j = JInvariant(n, *disc, roots, deadline);
     if (Clock::now() > deadline) return Curve::kLate;
     if (!j) return Curve::kNone;
@@ -804,6 +813,24 @@ Curve CurveOf(const Link &link, Clock::time_point deadline, EcppStep *step) {
 }
 
 }  // namespace
+
+int CurvePolynomialDegree(long d, const mpz_class &n) {
+  const Discriminant *disc = FindDiscriminant(d);
+  if (!disc) return 0;
+  fmpz_t modulus;
+  fmpz_init(modulus);
+  fmpz_set_mpz(modulus, n.get_mpz_t());
+  fmpz_mod_ctx_t ctx;
+  fmpz_mod_ctx_init(ctx, modulus);
+  fmpz_mod_poly_t p;
+  fmpz_mod_poly_init(p, ctx);
+  CurvePolynomial(n, *disc, SquareRoots(n), p, ctx);
+  const int degree = static_cast<int>(fmpz_mod_poly_degree(p, ctx));
+  fmpz_mod_poly_clear(p, ctx);
+  fmpz_mod_ctx_clear(ctx);
+  fmpz_clear(modulus);
+  return degree;
+}
 
 EcppSearch SearchEcppCertificate(const mpz_class &n, double seconds, std::vector<EcppStep> *steps) {
   const Clock::time_point start = Clock::now();

@@ -97,4 +97,30 @@ TEST(EcppChecker, RejectsEveryOneFieldChange) {
   EXPECT_EQ(CheckEcppCertificate(n + 2, good), EcppVerdict::kInvalid);
 }
 
+// The curve's polynomial is the factor of one genus of the class polynomial: degree h / 2^(t-1)
+// for t prime discriminants, with each kind of factor (odd primes of both signs, -4, 8, -8), up to
+// five of them; a prime discriminant keeps its whole class polynomial. The degree shows that the
+// factor came out exact and divided the class polynomial modulo n (otherwise the whole one serves).
+TEST(EcppSearch, CurvesComeFromTheFactorOfOneGenus) {
+  struct Case {
+    long d;
+    int degree;  // h / 2^(t-1)
+  };
+  const Case cases[] = {{-23, 3},    {-20, 1},   {-24, 1},     {-40, 1},      {-56, 2},    {-420, 1},  {-1315, 3},
+                        {-1668, 3},  {-5803, 5}, {-12676, 18}, {-3315, 1},    {-5460, 1},  {-8468, 9}};
+  gmp_randclass random(gmp_randinit_mt);
+  random.seed(7);
+  for (const Case &c : cases) {
+    SCOPED_TRACE("d = " + std::to_string(c.d));
+    // A prime n = (u^2 + |d| v^2) / 4 of about 300 bits.
+    mpz_class n, four_n;
+    do {
+      const mpz_class u = random.get_z_bits(150), v = random.get_z_bits(100);
+      four_n = u * u - c.d * v * v;
+      n = four_n / 4;
+    } while (four_n % 4 != 0 || mpz_probab_prime_p(n.get_mpz_t(), 30) == 0);
+    EXPECT_EQ(qxi::CurvePolynomialDegree(c.d, n), c.degree);
+  }
+}
+
 }  // namespace
