@@ -28,13 +28,14 @@ struct Point {
 // s := num / den mod n. kFactor when gcd(den, n) is strictly between 1 and n, kInfinity when it is
 // n (the denominator is 0 mod n).
 Op Slope(const Curve &c, const mpz_class &num, const mpz_class &den, mpz_class &s) {
-  mpz_class d = den % c.n, g;
+  mpz_class d = den % c.n, inv;
   if (d < 0) d += c.n;
-  mpz_gcd(g.get_mpz_t(), d.get_mpz_t(), c.n.get_mpz_t());
-  if (g == c.n) return Op::kInfinity;
-  if (g != 1) return Op::kFactor;
-  mpz_class inv;
-  mpz_invert(inv.get_mpz_t(), d.get_mpz_t(), c.n.get_mpz_t());
+  // The gcd only when there is no inverse: it is as costly as the inverse itself.
+  if (mpz_invert(inv.get_mpz_t(), d.get_mpz_t(), c.n.get_mpz_t()) == 0) {
+    mpz_class g;
+    mpz_gcd(g.get_mpz_t(), d.get_mpz_t(), c.n.get_mpz_t());
+    return g == c.n ? Op::kInfinity : Op::kFactor;
+  }
   s = num * inv % c.n;
   if (s < 0) s += c.n;
   return Op::kPoint;
