@@ -190,14 +190,15 @@ QX_API int32_t QX_ISRELPRIME(int32_t *a, int32_t *b);
    the table's reach (the square of its largest prime) and "prime" within it. */
 QX_API int32_t QX_ISPRIME_DIV(int32_t *a);
 /* 1 only for a proven prime, 0 for a composite. A number that fails the BPSW test is composite;
-   one that passes is proven: up to 512 bits by FLINT's APR-CL; from 513 to 3072 bits by an
+   one that passes is proven: up to 512 bits by FLINT's APR-CL; from 513 to 4096 bits by an
    elliptic-curve proof (ECPP, Atkin-Morain) whose certificate, a chain of curves, orders and
    points down to a prime below 2^64, is checked whole by code separate from its search before
    1 is returned (a certificate that fails its check gives QX_ERR_INTERNAL); at any size up to the
    test size when n + 1 is a power of two (Lucas-Lehmer) or n - 1 is mostly small primes
    (Pocklington; Proth primes). The proof runs on the call's threads: on 15 idle cores 2048 bits
-   take about 4 s and 3072 bits about 20 s, up to the minute on a busy machine; a search not done within 50 s is given up and the
-   call refused (QX_ERR_SIZE), as is any other probable prime above 3072 bits and, like
+   take about 4 s, 3072 bits about 11 s and 4096 bits 32 to 70 s (median 40 s), longer on a busy
+   machine or on fewer cores; a search not done within 55 s is given up and the call refused
+   (QX_ERR_SIZE), as is any other probable prime above 4096 bits and, like
    QX_ISPRIME_F with 3 rounds, an odd number beyond the test size with no factor in the prime
    table. The Linux and Windows builds prove alike. */
 QX_API int32_t QX_ISPRIME_SLOW(int32_t *a);

@@ -868,7 +868,8 @@ EcppSearch SearchEcppCertificate(const mpz_class &n, double seconds, std::vector
   RunWorkers(threads, stop, [&](unsigned worker) {
     if (worker == 0) {
       try {
-        complete = Downrun(n, after(0.8 * seconds), stop, tokens, [&](size_t depth, const Link *link) {
+        // The curves keep pace with the downrun, so little is left to do when it ends.
+        complete = Downrun(n, after(0.9 * seconds), stop, tokens, [&](size_t depth, const Link *link) {
           std::lock_guard<std::mutex> guard(lock);
           if (!link) {
             jobs[at_depth[depth]].dropped = true;

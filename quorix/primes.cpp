@@ -20,18 +20,19 @@ namespace {
 // a cheap test shows the number composite. FLINT's proof (APR-CL) takes 0.26 s at 512 bits, 3 s
 // at 1024 and 11 s at 1536, growing with about the fourth power. The elliptic-curve proof on 15
 // cores took 0.1 s at 512 bits (0.3 s on one thread) and 0.6 s at 1024 on a loaded machine; on an
-// idle one 3.5 to 4.4 s at 2048 and 17 to 20 s at 3072 (2.3 s at 1536 and 34 s at 3072 at load
-// 25), so it takes over above kAprclBits, up to kMaxProofBits. At 4096 bits it needs about 1000
-// core-seconds, past the call's minute.
+// idle one 3.5 to 4.4 s at 2048 and 11 s at 3072 (2.3 s at 1536 and 34 s at 3072 at load 25,
+// before the genus factors), so it takes over above kAprclBits, up to kMaxProofBits. At 4096 bits
+// it took 32 to 70 s on 15 idle cores, median 40 s over eleven runs (500 to 950 core-seconds), and
+// its certificate's check 1.4 to 2.0 s.
 // Past it only primes with a smooth neighbour are proven (Lucas-Lehmer,
 // Pocklington). FLINT's own neighbour tests are not used there: they recurse into APR-CL on the
 // large cofactor.
 constexpr double kMaxTestWork = 32768;
 constexpr size_t kAprclBits = 512;
-constexpr size_t kMaxProofBits = 3072;
+constexpr size_t kMaxProofBits = 4096;
 // The elliptic-curve search gives up (QX_ERR_SIZE) after this long, so that the call with the
-// check of its certificate returns within the minute on a loaded machine.
-constexpr double kEcppSeconds = 50;
+// check of its certificate returns within the minute.
+constexpr double kEcppSeconds = 55;
 // BPSW costs about three rounds.
 constexpr int32_t kBpswRounds = 3;
 

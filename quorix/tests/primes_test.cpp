@@ -196,8 +196,8 @@ void ExpectProvenOrRefused(const std::string &n) {
 }
 
 // Beyond APR-CL's size the elliptic-curve proof answers for primes with no smooth neighbour (the
-// safe primes' p - 1 = 2q has none), and a composite next to them is denied; past the proof's cap
-// a prime is refused, not denied.
+// safe primes' p - 1 = 2q has none), and a composite next to them is denied (past the proof's cap:
+// ProvesPrimesOfTheLargestProofSize).
 TEST(Primality, ProvesPrimesBeyondAprcl) {
   QX_ISZERO(nullptr);
   // 1536 bits: proven within the call's time on any machine that runs the suite.
@@ -217,9 +217,6 @@ TEST(Primality, ProvesPrimesBeyondAprcl) {
   QX_ISZERO(nullptr);  // the error of a refused 2048-bit proof above is not this call's
   EXPECT_EQ(qx::Call(QX_ISPRIME_SLOW, 4), 0);
   EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_NULL);
-  ASSERT_EQ(qx::Call(QX_GENERATEPRIME, 3100, 0, 1), 0);
-  EXPECT_EQ(qx::Call(QX_ISPRIME_SLOW, 1), 0);
-  EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_SIZE);
 }
 
 // Miller-Rabin with base a on odd n, written out here so that a fixture's strength does not rest on
@@ -325,18 +322,22 @@ TEST(Primality, ProvesLargestPrimesBelowPowersOfTwo) {
   }
 }
 
-// The proof's largest size, 3072 bits: the largest prime below 2^3072 and a prime from the
-// generator. The generator's largest size is past the proof's reach: refused, not answered.
+// The largest sizes: the largest prime below 2^3072, and at the proof's cap, the generator's
+// largest size, a prime from the generator and RFC 3526's 4096-bit group prime. Past the cap a
+// probable prime is refused at once, not answered: 2^4200 + 8335, the least prime above 2^4200
+// (mpz_nextprime), with no smooth neighbour.
 TEST(Primality, ProvesPrimesOfTheLargestProofSize) {
   CheckLargestPrimeBelow(3072, 47);
-  ASSERT_EQ(qx::Call(QX_GENERATEPRIME, 3072, 0, 2), 0);
-  for (const std::string &n : {Bytes(BelowPowerOfTwo(3072, 47)), qx::GetReg(2)}) {
-    ASSERT_EQ(n.size(), 384u);
+  ExpectProvenOrRefused(Bytes(BelowPowerOfTwo(3072, 47)));
+  ASSERT_EQ(qx::Call(QX_GENERATEPRIME, QX_MAX_GENPRIME_BITS, 0, 2), 0);
+  for (const std::string &n : {qx::GetReg(2), SafePrime("modp4096")}) {
+    ASSERT_EQ(n.size(), 512u);
     ExpectProvenOrRefused(n);
   }
-  ASSERT_EQ(qx::Call(QX_GENERATEPRIME, QX_MAX_GENPRIME_BITS, 0, 1), 0);
+  const mpz_class beyond = (mpz_class(1) << 4200) + 8335;
+  ASSERT_NE(mpz_probab_prime_p(beyond.get_mpz_t(), 30), 0);
   QX_ISZERO(nullptr);
-  EXPECT_EQ(qx::Call(QX_ISPRIME_SLOW, 1), 0);
+  EXPECT_EQ(Slow(Bytes(beyond)), 0);
   EXPECT_EQ(QX_GETGLOBALERROR(), QX_ERR_SIZE);
 }
 

@@ -226,9 +226,16 @@ TEST_F(Dispatcher, LibraryRefusalsAreReported) {
 }
 
 // A yes/no test the library refuses (a probable prime beyond the proof's size) is reported, not
-// turned into the verdict "a is definitely NOT prime".
+// turned into the verdict "a is definitely NOT prime". 2^4200 + 8335 is the least prime above
+// 2^4200, past the proof's 4096 bits, with no smooth neighbour.
 TEST_F(Dispatcher, ARefusedPrimeTestIsReportedNotAnswered) {
-  ASSERT_EQ(qx::Call(QX_GENERATEPRIME, 3200, 5, 20), 0);
+  const std::pair<const char *, int32_t> parts[] = {{"2", 21}, {"4200", 22}, {"8335", 23}};
+  for (const auto &[text, r] : parts) {
+    ASSERT_EQ(qx::PutReg(text, r), 0);
+    ASSERT_EQ(qx::Call(QX_DEC2HUGE, r, r), 0);
+  }
+  ASSERT_EQ(qx::Call(QX_POW, 21, 22, 20), 0);
+  ASSERT_EQ(qx::Call(QX_ADD, 20, 23, 20), 0);
   ASSERT_EQ(qx::Call(QX_HUGE2DEC, 20, 20), 0);
   qx::ScriptedPlatform run;
   qx::SetCurrentPlatform(&run);
