@@ -424,12 +424,16 @@ TEST(BitLengthBox, BadLengthsFillTheBoxesWithZeroAndNoMessage) {
 // ---- Wrong verdicts ----
 
 // A prime larger than the library proves: the refusal must not become the verdict "a is definitely
-// NOT prime". Either the proof or a message that the library refused is sound.
+// NOT prime". Either the proof or a message that the library refused is sound. 2^4200 + 8335 is
+// the least prime above 2^4200, past the proof's 4096 bits, made here with the library's calls.
 TEST(WrongVerdicts, APrimeBeyondTheProofSizeIsNotCalledNotPrime) {
-  ExpectClean("3200-bit prime, a is prime? (Slow, 100%)", [&] {
+  ExpectClean("4201-bit prime, a is prime? (Slow, 100%)", [&] {
     std::string problems;
-    if (qx::Call(QX_GENERATEPRIME, 3200, 5, 100) != 0 || qx::Call(QX_HUGE2DEC, 100, 100) != 0)
-      return std::string("no prime to test\n");
+    bool made = qx::PutReg("2", 101) == 0 && qx::PutReg("4200", 102) == 0 && qx::PutReg("8335", 103) == 0;
+    for (int32_t r : {101, 102, 103}) made = made && qx::Call(QX_DEC2HUGE, r, r) == 0;
+    made = made && qx::Call(QX_POW, 101, 102, 100) == 0 && qx::Call(QX_ADD, 100, 103, 100) == 0 &&
+           qx::Call(QX_HUGE2DEC, 100, 100) == 0;
+    if (!made) return std::string("no prime to test\n");
     const std::string prime = qx::GetReg(100);
     Observed run;
     problems = RunWorkbench(
@@ -440,7 +444,7 @@ TEST(WrongVerdicts, APrimeBeyondTheProofSizeIsNotCalledNotPrime) {
         },
         {}, run);
     if (run.ResultBox == Q("a is definitely NOT prime"))
-      Problem(problems, "a 3200-bit prime was called \"a is definitely NOT prime\"");
+      Problem(problems, "a 4201-bit prime was called \"a is definitely NOT prime\"");
     return problems;
   });
 }
