@@ -1,6 +1,6 @@
 // workbench_gui_bench.cpp  The workbench in its real window (wx platform, run under Xvfb by
 // bench/run.sh): seconds from the "&Calculate" click to the result on screen, for results of
-// 100,000 and 1,000,000 digits. Built on the GUI test harness's driver, but a benchmark: it is not
+// 100,000, 1,000,000 and 10,000,000 digits. Built on the GUI test harness's driver, but a benchmark: it is not
 // registered with CTest, asserts no timing and prints one "QXBENCH {json}" line per figure.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -118,3 +118,5 @@ int Runs() {
 
 TEST(WorkbenchWindow, ResultOf100000Digits) { Measure(100000, Runs()); }
 TEST(WorkbenchWindow, ResultOf1000000Digits) { Measure(1000000, Runs()); }
+// Ten million digits, the size the huge-number calls are for: one run, the text alone is 10 MB.
+TEST(WorkbenchWindow, ResultOf10000000Digits) { Measure(10000000, 1); }
