@@ -28,7 +28,7 @@ namespace {
 // inverse := x^-1 mod n (n > 1); false when there is none. When one operand is far longer than
 // the other, it is first divided by the other (DivRem, with the call's threads where that pays),
 // so that GMP's extended gcd runs on two numbers of the shorter one's size: mpz_invert carries
-// the long cofactor through the whole gcd (62 s for 2^25 bits modulo 2^30 bits; about 35 s so).
+// the long cofactor through the whole gcd (62 s for 2^25 bits modulo 2^30 bits; 43 s so).
 // The inverse below n is unique, so the answer is mpz_invert's.
 bool Inverse(mpz_class &inverse, const mpz_class &x, const mpz_class &n) {
   const size_t xb = mpz_sizeinbase(x.get_mpz_t(), 2), nb = mpz_sizeinbase(n.get_mpz_t(), 2);

@@ -115,12 +115,6 @@ const std::vector<Discriminant> &Discriminants() {
   return table;
 }
 
-const Discriminant *FindDiscriminant(long d) {
-  const auto &table = Discriminants();
-  const auto it = std::find_if(table.begin(), table.end(), [&](const Discriminant &x) { return x.d == d; });
-  return it == table.end() ? nullptr : &*it;
-}
-
 mpz_class Mod(const mpz_class &v, const mpz_class &n) {
   mpz_class r;
   mpz_fdiv_r(r.get_mpz_t(), v.get_mpz_t(), n.get_mpz_t());
@@ -183,8 +177,7 @@ class SquareRoots {
 
 // One candidate of the downrun: the order m of a curve with complex multiplication by d, and q.
 struct Candidate {
-  long d = 0;
-  int h = 0;
+  const Discriminant *disc = nullptr;
   mpz_class m, q;
   double score = 0;
   // Set when q's cheap discriminants gave nothing: q waits behind the fresh candidates, and its
@@ -255,7 +248,7 @@ std::optional<Candidate> TryDiscriminant(const mpz_class &n, const mpz_class &ro
     const double score = gain / (std::pow(disc.degree, 1.4) + 30);
     if (best && score <= best->score) continue;
     if (mpz_probab_prime_p(q.get_mpz_t(), 0) == 0) continue;  // BPSW
-    best = Candidate{d, disc.h, m, std::move(q), score};
+    best = Candidate{&disc, m, std::move(q), score};
   }
   return best;
 }
@@ -263,8 +256,7 @@ std::optional<Candidate> TryDiscriminant(const mpz_class &n, const mpz_class &ro
 // The chain's links before the curves are known.
 struct Link {
   mpz_class n, m, q;
-  long d;
-  int h;
+  const Discriminant *disc;  // an entry of Discriminants()
 };
 
 using Clock = std::chrono::steady_clock;
@@ -462,7 +454,7 @@ bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<
     chosen.push_back(std::move(level.spare.back()));
     level.spare.pop_back();
     levels.push_back(start_level(chosen.back().q, chosen.back().deferred, chosen.back().deferred ? chosen.back().resume : 0));
-    const Link link{levels[levels.size() - 2].n, chosen.back().m, chosen.back().q, chosen.back().d, chosen.back().h};
+    const Link link{levels[levels.size() - 2].n, chosen.back().m, chosen.back().q, chosen.back().disc};
     event(chosen.size() - 1, &link);
   }
   return true;
@@ -571,7 +563,7 @@ bool GenusFactor(const Discriminant &disc, const std::array<mpz_class, 7> &roots
   }
   const size_t genera = size_t{1} << (t - 1);
   if (static_cast<int>(forms.size()) != disc.h || disc.h % genera != 0) return false;
-  const slong degree = static_cast<slong>(forms.size() / genera);
+  const slong degree = disc.degree;
   // The genera, by their bit patterns (an even number of -1 characters), in order of first meeting.
   std::vector<unsigned> patterns;
   for (const Form &f : forms) {
@@ -583,10 +575,12 @@ bool GenusFactor(const Discriminant &disc, const std::array<mpz_class, 7> &roots
     std::vector<acb_poly_struct> factor(genera);
     acb_ptr js = _acb_vec_init(degree);
     acb_t tau;
-    arb_t re, im;
+    arb_t re, im, root_d;
     acb_init(tau);
     arb_init(re);
     arb_init(im);
+    arb_init(root_d);
+    arb_sqrt_ui(root_d, static_cast<ulong>(abs_d), prec);
     bool sized = true;
     for (size_t g = 0; g < genera; ++g) {
       acb_poly_init(&factor[g]);
@@ -600,8 +594,7 @@ bool GenusFactor(const Discriminant &disc, const std::array<mpz_class, 7> &roots
         // tau = (-b + sqrt(d)) / 2a
         arb_set_si(re, -f.b);
         arb_div_si(re, re, 2 * f.a, prec);
-        arb_sqrt_ui(im, static_cast<ulong>(abs_d), prec);
-        arb_div_si(im, im, 2 * f.a, prec);
+        arb_div_si(im, root_d, 2 * f.a, prec);
         acb_set_arb_arb(tau, re, im);
         acb_modular_j(js + k, tau, prec);
         ++k;
@@ -611,9 +604,9 @@ bool GenusFactor(const Discriminant &disc, const std::array<mpz_class, 7> &roots
     }
     fmpz_t coeff;
     fmpz_init(coeff);
-    mpz_class value, sum, root_s;
+    mpz_class value, root_s;
+    std::vector<mpz_class> sums(static_cast<size_t>(degree));
     exact = sized;
-    fmpz_mod_poly_zero(out, ctx);
     // 2^(t-1) a_S for each S with P_S > 0, mapped modulo n and summed into out.
     mpz_class inverse = 1;
     inverse <<= (t - 1);
@@ -630,6 +623,8 @@ bool GenusFactor(const Discriminant &disc, const std::array<mpz_class, 7> &roots
       }
       if (negatives % 2 != 0) continue;  // P_S < 0
       if (negatives % 4 == 2) root_s = n - root_s;  // sqrt(P_S) = -(the product of the roots)
+      root_s = root_s * inverse % n;
+      arb_sqrt_ui(im, static_cast<ulong>(product), prec);
       for (slong k = 0; exact && k < degree; ++k) {
         arb_zero(re);
         for (size_t g = 0; g < genera; ++g) {
@@ -640,23 +635,25 @@ bool GenusFactor(const Discriminant &disc, const std::array<mpz_class, 7> &roots
             arb_add(re, re, acb_realref(factor[g].coeffs + k), prec);
           }
         }
-        arb_sqrt_ui(im, static_cast<ulong>(product), prec);
         arb_div(re, re, im, prec);
         if (!arb_get_unique_fmpz(coeff, re)) {
           exact = false;
           break;
         }
         fmpz_get_mpz(value.get_mpz_t(), coeff);
-        fmpz_mod_poly_get_coeff_fmpz(coeff, out, k, ctx);
-        fmpz_get_mpz(sum.get_mpz_t(), coeff);
-        sum = Mod(sum + Mod(value, n) * root_s % n * inverse, n);
-        fmpz_set_mpz(coeff, sum.get_mpz_t());
-        fmpz_mod_poly_set_coeff_fmpz(out, k, coeff, ctx);
+        sums[static_cast<size_t>(k)] += value * root_s;
       }
+    }
+    fmpz_mod_poly_zero(out, ctx);
+    for (slong k = 0; exact && k < degree; ++k) {
+      const mpz_class c = Mod(sums[static_cast<size_t>(k)], n);
+      fmpz_set_mpz(coeff, c.get_mpz_t());
+      fmpz_mod_poly_set_coeff_fmpz(out, k, coeff, ctx);
     }
     fmpz_clear(coeff);
     fmpz_mod_poly_set_coeff_ui(out, degree, 1, ctx);
     for (acb_poly_struct &f : factor) acb_poly_clear(&f);
+    arb_clear(root_d);
     arb_clear(im);
     arb_clear(re);
     acb_clear(tau);
@@ -768,11 +765,10 @@ Curve CurveOf(const Link &link, Clock::time_point deadline, EcppStep *step) {
   const mpz_class &n = link.n;
   const SquareRoots roots(n);
   mpz_class k;
-  if (link.d != -3 && link.d != -4) {
+  const long d = link.disc->d;
+  if (d != -3 && d != -4) {
     if (Clock::now() > deadline) return Curve::kLate;
-    const Discriminant *disc = FindDiscriminant(link.d);
-    if (!disc) return Curve::kNone;
-    const std::optional<mpz_class> j = JInvariant(n, *disc, roots, deadline);
+    const std::optional<mpz_class> j = JInvariant(n, *link.disc, roots, deadline);
     if (Clock::now() > deadline) return Curve::kLate;
     if (!j) return Curve::kNone;
     mpz_class den = Mod(1728 - *j, n);
@@ -786,9 +782,9 @@ Curve CurveOf(const Link &link, Clock::time_point deadline, EcppStep *step) {
     if (Clock::now() > deadline) return Curve::kLate;
     const mpz_class c = RandomBelow(n - 1) + 1;
     mpz_class a, b;
-    if (link.d == -3) {
+    if (d == -3) {
       a = 0, b = c;
-    } else if (link.d == -4) {
+    } else if (d == -4) {
       a = c, b = 0;
     } else {
       const mpz_class c2 = Mod(c * c, n);
@@ -815,8 +811,9 @@ Curve CurveOf(const Link &link, Clock::time_point deadline, EcppStep *step) {
 }  // namespace
 
 int CurvePolynomialDegree(long d, const mpz_class &n) {
-  const Discriminant *disc = FindDiscriminant(d);
-  if (!disc) return 0;
+  const auto &table = Discriminants();
+  const auto disc = std::find_if(table.begin(), table.end(), [&](const Discriminant &x) { return x.d == d; });
+  if (disc == table.end()) return 0;
   fmpz_t modulus;
   fmpz_init(modulus);
   fmpz_set_mpz(modulus, n.get_mpz_t());
