@@ -45,6 +45,12 @@ constexpr int kMaxClass = 64;
 // A number of the downrun takes the best of its candidates once it has tried at least kRound
 // discriminants that can serve it (or found three candidates).
 constexpr size_t kRound = 48;
+// A step that removes few bits costs as much as one that removes many: the orders whose q removes
+// fewer bits than kMinGain times those of the smoothness bound (a quarter of them at 4096 bits)
+// are tested only when a number's discriminants give nothing else, and the others remove 29 bits
+// on average instead of 21. A 4096-bit proof takes a fifth fewer steps and half the
+// probable-prime tests.
+constexpr double kMinGain = 0.7;
 // A number tries the discriminants whose root has degree up to kCheapClass first; when they give
 // nothing, one of the kMaxBack numbers above it looks for another q first (Downrun).
 constexpr int kCheapClass = 16;
@@ -191,25 +197,30 @@ unsigned long SmoothBound(size_t bits) {
   return std::clamp<unsigned long>(static_cast<unsigned long>(bits) * bits / 8, 1ul << 12, 1ul << 21);
 }
 
-// m without its prime factors below the bound.
-mpz_class Unsmooth(const mpz_class &m, const std::vector<unsigned> &primes, size_t count) {
-  mpz_class q = m;
-  const unsigned long twos = mpz_scan1(q.get_mpz_t(), 0);
-  mpz_tdiv_q_2exp(q.get_mpz_t(), q.get_mpz_t(), twos);
-  std::vector<unsigned long> divisors;
-  ForEachResidue(q, primes, count, [&](unsigned long p, unsigned long r) {
-    if (r == 0) divisors.push_back(p);
-  });
-  for (unsigned long p : divisors) {
-    while (mpz_divisible_ui_p(q.get_mpz_t(), p)) mpz_divexact_ui(q.get_mpz_t(), q.get_mpz_t(), p);
-  }
-  return q;
+// The residues of x modulo primes[0, count).
+std::vector<uint32_t> Residues(const mpz_class &x, const std::vector<unsigned> &primes, size_t count) {
+  std::vector<uint32_t> out(count);
+  size_t j = 0;
+  ForEachResidue(x, primes, count, [&](unsigned long, unsigned long r) { out[j++] = static_cast<uint32_t>(r); });
+  return out;
 }
 
+// The smoothness test of one number n's orders m = n + 1 - t: m mod p is (n + 1 - t) mod p, so the
+// residues of n + 1 are made once per number, and those of a discriminant's traces come from u and
+// v, half the length of n and shared by all its traces (a quarter of the cost of dividing each m).
+struct Orders {
+  const mpz_class &n;
+  const std::vector<unsigned> &primes;
+  size_t count;                   // the primes below the smoothness bound
+  std::vector<uint32_t> n1;       // (n + 1) mod primes[j]
+};
+
 // The best candidate that discriminant d gives for n, if any: 4n = u^2 + |d| v^2 by Cornacchia,
-// then the orders n + 1 - t for the traces t of the curves (six for d = -3, four for d = -4).
-std::optional<Candidate> TryDiscriminant(const mpz_class &n, const mpz_class &root, const Discriminant &disc,
-                                         const mpz_class &qmin, const std::vector<unsigned> &primes, size_t count) {
+// then the orders n + 1 - t for the traces t of the curves (six for d = -3, four for d = -4). A q
+// that removes fewer than min_gain bits goes to *untested without its probable-prime test.
+std::optional<Candidate> TryDiscriminant(const Orders &orders, const mpz_class &root, const Discriminant &disc,
+                                         const mpz_class &qmin, double min_gain, std::vector<Candidate> *untested) {
+  const mpz_class &n = orders.n;
   const long d = disc.d;
   mpz_class x0 = root;
   if (mpz_odd_p(x0.get_mpz_t()) != (d & 1 ? 1 : 0)) x0 = n - x0;  // x0 = d mod 2
@@ -228,24 +239,63 @@ std::optional<Candidate> TryDiscriminant(const mpz_class &n, const mpz_class &ro
   if (!mpz_perfect_square_p(rest.get_mpz_t())) return std::nullopt;
   mpz_class u = b, v;
   mpz_sqrt(v.get_mpz_t(), rest.get_mpz_t());
-  std::vector<mpz_class> traces{u, -u};
+  // A trace t = (cu u + cv v) / (half ? 2 : 1).
+  struct Trace {
+    int cu, cv;
+    bool half;
+    std::vector<unsigned> divisors;  // the odd primes below the bound that divide n + 1 - t
+  };
+  std::vector<Trace> traces{{1, 0, false, {}}, {-1, 0, false, {}}};
   if (d == -4) {
-    traces.push_back(2 * v);
-    traces.push_back(-2 * v);
+    traces.push_back({0, 2, false, {}});
+    traces.push_back({0, -2, false, {}});
   } else if (d == -3) {
-    for (const mpz_class &w : {mpz_class((u + 3 * v) / 2), mpz_class((u - 3 * v) / 2)}) {
-      traces.push_back(w);
-      traces.push_back(-w);
+    for (int sign : {1, -1}) {
+      traces.push_back({sign, 3 * sign, true, {}});
+      traces.push_back({sign, -3 * sign, true, {}});
+    }
+  }
+  const std::vector<unsigned> &primes = orders.primes;
+  const std::vector<uint32_t> &n1 = orders.n1;
+  if (traces.size() == 2) {
+    // n + 1 - u = 0 mod p when the residues are equal, n + 1 + u when they add up to p (or 0).
+    size_t j = 0;
+    ForEachResidue(u, primes, orders.count, [&](unsigned long p, unsigned long r) {
+      const unsigned long base = n1[j++];
+      if (base == r) traces[0].divisors.push_back(static_cast<unsigned>(p));
+      if (base + r == p || (base == 0 && r == 0)) traces[1].divisors.push_back(static_cast<unsigned>(p));
+    });
+  } else {
+    const std::vector<uint32_t> ru = Residues(u, primes, orders.count), rv = Residues(v, primes, orders.count);
+    for (size_t j = 0; j < orders.count; ++j) {
+      const long p = primes[j];
+      for (Trace &tr : traces) {
+        long tp = (tr.cu * static_cast<long>(ru[j]) + tr.cv * static_cast<long>(rv[j])) % p;
+        if (tp < 0) tp += p;
+        if (tr.half) tp = tp * ((p + 1) / 2) % p;
+        if ((static_cast<long>(n1[j]) - tp) % p == 0) tr.divisors.push_back(static_cast<unsigned>(p));
+      }
     }
   }
   std::optional<Candidate> best;
   const double bits = static_cast<double>(mpz_sizeinbase(n.get_mpz_t(), 2));
-  for (const mpz_class &tr : traces) {
-    const mpz_class m = n + 1 - tr;
-    const mpz_class q = Unsmooth(m, primes, count);
+  for (const Trace &tr : traces) {
+    mpz_class trace = tr.cu * u + tr.cv * v;
+    if (tr.half) mpz_divexact_ui(trace.get_mpz_t(), trace.get_mpz_t(), 2);
+    const mpz_class m = n + 1 - trace;
+    // q: m without its prime factors below the bound
+    mpz_class q = m;
+    mpz_tdiv_q_2exp(q.get_mpz_t(), q.get_mpz_t(), mpz_scan1(q.get_mpz_t(), 0));
+    for (unsigned p : tr.divisors) {
+      while (mpz_divisible_ui_p(q.get_mpz_t(), p)) mpz_divexact_ui(q.get_mpz_t(), q.get_mpz_t(), p);
+    }
     if (q <= qmin || 2 * q >= n) continue;
     const double gain = bits - static_cast<double>(mpz_sizeinbase(q.get_mpz_t(), 2));
     const double score = gain / (std::pow(disc.degree, 1.4) + 30);
+    if (gain < min_gain) {
+      untested->push_back(Candidate{&disc, m, std::move(q), score});
+      continue;
+    }
     if (best && score <= best->score) continue;
     if (mpz_probab_prime_p(q.get_mpz_t(), 0) == 0) continue;  // BPSW
     best = Candidate{&disc, m, std::move(q), score};
@@ -343,6 +393,7 @@ bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<
     size_t next = 0;               // the next of order to try
     std::map<long, std::optional<mpz_class>> roots;  // of the prime discriminants met
     std::vector<Candidate> spare;  // found, not yet taken; the best last
+    std::vector<Candidate> untested;  // below kMinGain, not tested yet
     bool more() const { return next < order.size(); }
   };
   auto widen = [&](Level &level) {  // the larger class numbers after the cheap ones
@@ -358,6 +409,10 @@ bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<
     level.next = next;
     return level;
   };
+  // Spare candidates: the deferred ones first, then by score.
+  auto by_score = [](const Candidate &x, const Candidate &y) {
+    return x.deferred != y.deferred ? x.deferred : x.score < y.score;
+  };
   std::vector<Level> levels;
   levels.push_back(start_level(n0, false, 0));
   std::vector<Candidate> chosen;  // chosen[i] leads from levels[i] to levels[i + 1]
@@ -370,6 +425,8 @@ bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<
       const unsigned long bound = SmoothBound(bits);
       const auto &primes = SievePrimes(bound);
       const size_t count = std::lower_bound(primes.begin(), primes.end(), bound) - primes.begin();
+      const Orders orders{n, primes, count, Residues(n + 1, primes, count)};
+      const double min_gain = std::min(kMinGain * std::log2(static_cast<double>(bound)), static_cast<double>(bits) / 16);
       mpz_class r;
       mpz_root(r.get_mpz_t(), n.get_mpz_t(), 4);
       const mpz_class qmin = (r + 2) * (r + 2);
@@ -405,18 +462,42 @@ bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<
             if (ok) root = root * *factor % n;
           }
           std::optional<Candidate> c;
-          if (ok && Mod(root * root - disc.d, n) == 0) c = TryDiscriminant(n, root, disc, qmin, primes, count);
+          std::vector<Candidate> untested;
+          if (ok && Mod(root * root - disc.d, n) == 0) c = TryDiscriminant(orders, root, disc, qmin, min_gain, &untested);
           std::lock_guard<std::mutex> guard(lock);
           ++tried;
           if (c) level.spare.push_back(std::move(*c)), ++found;
+          for (Candidate &u : untested) level.untested.push_back(std::move(u));
           if (found >= 3 || (found && tried >= kRound)) stop.store(true);
         }
       });
       if (Clock::now() > deadline) return false;
       level.next = std::min(next.load(), level.order.size());
-      std::stable_sort(level.spare.begin(), level.spare.end(), [](const Candidate &x, const Candidate &y) {
-        return x.deferred != y.deferred ? x.deferred : x.score < y.score;
+      std::stable_sort(level.spare.begin(), level.spare.end(), by_score);
+    }
+    if ((level.spare.empty() || level.spare.back().deferred) && !level.more() && !level.untested.empty()) {
+      // The discriminants gave nothing else: the orders of small gain are tested, the best first,
+      // until one gives a probable prime.
+      std::sort(level.untested.begin(), level.untested.end(), by_score);
+      const size_t size = level.untested.size();
+      std::atomic<size_t> taken{0};
+      std::atomic<bool> stop{false};
+      std::mutex lock;  // guards level.spare
+      RunWorkers(ThreadCount(), stop, [&](unsigned) {
+        while (!stop.load(std::memory_order_relaxed) && Clock::now() <= deadline) {
+          const size_t k = taken.fetch_add(1);
+          if (k >= size) return;
+          const Tokens::Hold hold(tokens);
+          Candidate &c = level.untested[size - 1 - k];
+          if (mpz_probab_prime_p(c.q.get_mpz_t(), 0) == 0) continue;  // BPSW
+          std::lock_guard<std::mutex> guard(lock);
+          level.spare.push_back(std::move(c));
+          stop.store(true);
+        }
       });
+      if (Clock::now() > deadline) return false;
+      level.untested.resize(size - std::min(taken.load(), size));  // the ones tested
+      std::stable_sort(level.spare.begin(), level.spare.end(), by_score);
     }
     if (level.spare.empty() || level.spare.back().deferred) {
       // Nothing cheap for this n: the nearest of the few numbers above it that still has cheap
