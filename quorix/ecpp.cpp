@@ -6,8 +6,9 @@
 // polynomial of D modulo N gives j, hence a and b) and a point of order divisible by q are found
 // as soon as the step is known, while the downrun goes on. Roots modulo N dominate the cost and
 // grow with the degree of the polynomial (the class number over 2^(t-1) for t prime
-// discriminants, by genus theory), so discriminants are tried in order of that degree, the small
-// ones first at every step, and scored by bits removed per cost.
+// discriminants, by genus theory), so discriminants are tried in order of that degree and of the
+// square roots modulo N they need, the cheap ones first at every step, and scored by bits removed
+// per cost.
 #include "ecpp.h"
 
 #include <acb_modular.h>
