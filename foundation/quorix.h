@@ -196,7 +196,7 @@ QX_API int32_t QX_ISPRIME_DIV(int32_t *a);
    1 is returned (a certificate that fails its check gives QX_ERR_INTERNAL); at any size up to the
    test size when n + 1 is a power of two (Lucas-Lehmer) or n - 1 is mostly small primes
    (Pocklington; Proth primes). The proof runs on the call's threads: on 15 idle cores 2048 bits
-   take about 4 s, 3072 bits about 11 s and 4096 bits 32 to 70 s (median 40 s), longer on a busy
+   take about 3 s, 3072 bits about 10 s and 4096 bits 20 to 35 s (median 30 s), longer on a busy
    machine or on fewer cores; a search not done within 55 s is given up and the call refused
    (QX_ERR_SIZE), as is any other probable prime above 4096 bits and, like
    QX_ISPRIME_F with 3 rounds, an odd number beyond the test size with no factor in the prime

@@ -22,8 +22,8 @@ namespace {
 // cores took 0.1 s at 512 bits (0.3 s on one thread) and 0.6 s at 1024 on a loaded machine; on an
 // idle one 3.5 to 4.4 s at 2048 and 11 s at 3072 (2.3 s at 1536 and 34 s at 3072 at load 25,
 // before the genus factors), so it takes over above kAprclBits, up to kMaxProofBits. At 4096 bits
-// it took 32 to 70 s on 15 idle cores, median 40 s over eleven runs (500 to 950 core-seconds), and
-// its certificate's check 1.4 to 2.0 s.
+// it took 20 to 33 s on 15 idle cores, median 30 s over ten runs, and its certificate's check 1.1
+// to 1.5 s.
 // Past it only primes with a smooth neighbour are proven (Lucas-Lehmer,
 // Pocklington). FLINT's own neighbour tests are not used there: they recurse into APR-CL on the
 // large cofactor.
