@@ -893,6 +893,28 @@ void CurvePolynomial(const mpz_class &n, const Discriminant &disc, const SquareR
   fmpz_mod_poly_clear(factor, ctx);
 }
 
+// t := (x + c)^e mod p, by squarings and products with x + c, with the deadline looked at every
+// 32 squarings (a single power took 37 s at 4096 bits and degree 52); false when it passed.
+bool PowLinear(fmpz_mod_poly_t t, const fmpz_t c, const fmpz_t e, const fmpz_mod_poly_t p, const fmpz_mod_poly_t pinv,
+               Clock::time_point deadline, const fmpz_mod_ctx_t ctx) {
+  fmpz_mod_poly_t base;
+  fmpz_mod_poly_init(base, ctx);
+  fmpz_mod_poly_set_coeff_ui(base, 1, 1, ctx);
+  fmpz_mod_poly_set_coeff_fmpz(base, 0, c, ctx);
+  fmpz_mod_poly_set(t, base, ctx);
+  bool in_time = true;
+  for (slong i = static_cast<slong>(fmpz_bits(e)) - 2; i >= 0; --i) {
+    if (i % 32 == 0 && Clock::now() > deadline) {
+      in_time = false;
+      break;
+    }
+    fmpz_mod_poly_mulmod_preinv(t, t, t, p, pinv, ctx);
+    if (fmpz_tstbit(e, static_cast<ulong>(i))) fmpz_mod_poly_mulmod_preinv(t, t, base, p, pinv, ctx);
+  }
+  fmpz_mod_poly_clear(base, ctx);
+  return in_time;
+}
+
 // A j-invariant of a curve with complex multiplication by d modulo n: a root of CurvePolynomial
 // (FLINT finds it). Nothing when no root turns up.
 std::optional<mpz_class> JInvariant(const mpz_class &n, const Discriminant &disc, const SquareRoots &square_roots,
@@ -925,7 +947,7 @@ std::optional<mpz_class> JInvariant(const mpz_class &n, const Discriminant &disc
     fmpz_set_mpz(c, shift.get_mpz_t());
     fmpz_mod_poly_reverse(finv, p, p->length, ctx);
     fmpz_mod_poly_inv_series(finv, finv, p->length, ctx);
-    fmpz_mod_poly_powmod_linear_fmpz_preinv(t, c, e, p, finv, ctx);
+    if (!PowLinear(t, c, e, p, finv, deadline, ctx)) break;
     fmpz_mod_poly_sub_si(t, t, 1, ctx);
     fmpz_mod_poly_gcd(g, t, p, ctx);
     const slong dg = fmpz_mod_poly_degree(g, ctx), dp = fmpz_mod_poly_degree(p, ctx);
