@@ -530,7 +530,7 @@ bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<
       mpz_root(r.get_mpz_t(), n.get_mpz_t(), 4);
       const mpz_class qmin = (r + 2) * (r + 2);
       const SquareRoots roots(n);
-      std::mutex lock;  // guards level.roots, level.spare, tried and found
+      std::mutex lock;  // guards level.order, level.roots, level.spare, level.untested, tried and found
       auto root_of = [&](long p) {
         std::promise<std::optional<mpz_class>> made;
         std::shared_future<std::optional<mpz_class>> root;
