@@ -429,7 +429,7 @@ bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<
         }
         if (mine) {
           try {
-            made.set_value(roots(p));
+          made.set_value(roots(p));
           } catch (...) {
             made.set_exception(std::current_exception());  // the threads that wait for it throw too
             throw;
@@ -561,61 +561,11 @@ bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<
   return true;
 }
 
-// Jacobian points (X : Y : Z), Z = 0 the point at infinity, on y^2 = x^3 + a x + b mod n.
-struct Jacobian {
-  mpz_class x, y, z;
-};
-
-struct Arith {
-  const mpz_class &n, &a;
-  mpz_class R(const mpz_class &v) const { return Mod(v, n); }
-  Jacobian Double(const Jacobian &p) const {
-    if (p.z == 0 || p.y == 0) return {1, 1, 0};
-    const mpz_class xx = R(p.x * p.x), yy = R(p.y * p.y), yyyy = R(yy * yy), zz = R(p.z * p.z);
-    const mpz_class s = R(4 * p.x * yy), m = R(3 * xx + a * R(zz * zz));
-    Jacobian r;
-    r.x = R(m * m - 2 * s);
-    r.y = R(m * (s - r.x) - 8 * yyyy);
-    r.z = R(2 * p.y * p.z);
-    return r;
-  }
-  // p + (qx, qy), the second point affine.
-  Jacobian AddAffine(const Jacobian &p, const mpz_class &qx, const mpz_class &qy) const {
-    if (p.z == 0) return {qx, qy, 1};
-    const mpz_class z1z1 = R(p.z * p.z), u2 = R(qx * z1z1), s2 = R(qy * R(p.z * z1z1));
-    const mpz_class h = R(u2 - p.x), rr = R(s2 - p.y);
-    if (h == 0) return rr == 0 ? Double(p) : Jacobian{1, 1, 0};
-    const mpz_class hh = R(h * h), hhh = R(h * hh), v = R(p.x * hh);
-    Jacobian r;
-    r.x = R(rr * rr - hhh - 2 * v);
-    r.y = R(rr * (v - r.x) - p.y * hhh);
-    r.z = R(p.z * h);
-    return r;
-  }
-  Jacobian Multiple(const mpz_class &px, const mpz_class &py, const mpz_class &k) const {
-    Jacobian r{1, 1, 0};
-    for (size_t i = mpz_sizeinbase(k.get_mpz_t(), 2); i-- > 0;) {
-      r = Double(r);
-      if (mpz_tstbit(k.get_mpz_t(), i)) r = AddAffine(r, px, py);
-    }
-    return r;
-  }
-  // The affine form of a finite point; false when its Z is not invertible.
-  bool Affine(const Jacobian &p, mpz_class &x, mpz_class &y) const {
-    mpz_class zi;
-    if (mpz_invert(zi.get_mpz_t(), p.z.get_mpz_t(), n.get_mpz_t()) == 0) return false;
-    const mpz_class zi2 = R(zi * zi);
-    x = R(p.x * zi2);
-    y = R(p.y * R(zi2 * zi));
-    return true;
-  }
-};
-
 enum class Curve { kFound, kNone, kLate };
 
 // The curve and point of one link: kNone when none turns up (a wrong link: n or q not prime),
 // kLate when the deadline passed first.
-Curve CurveOf(const Link &link, Clock::time_point deadline, EcppStep *step) {
+Curve CurveOf(const Link &link, Clock::time_point deadline, EcppStep *step_out) {
   const mpz_class &n = link.n;
   const SquareRoots roots(n);
   CmCurves curves;
@@ -624,31 +574,45 @@ Curve CurveOf(const Link &link, Clock::time_point deadline, EcppStep *step) {
     case CmCurves::Made::kNone: return Curve::kNone;
     case CmCurves::Made::kLate: return Curve::kLate;
   }
-  const mpz_class cofactor = link.m / link.q;
-  // c picks the curve or one of its twists; only the curve of order m gives a point P with
-  // [m/q]P finite and [m]P the point at infinity. Beyond d = -3 and -4 there are two, by c a
-  // square or not: c = 1, then a non-square, so that the wrong one costs half a multiplication by
-  // q per step on average instead of one; random c after that, and for the four or six of -4, -3.
-  mpz_class non_square = 2;
-  while (mpz_jacobi(non_square.get_mpz_t(), n.get_mpz_t()) != -1) ++non_square;
-  const bool two_twists = link.disc->d != -3 && link.disc->d != -4;
+  // c picks the curve or one of its twists; only the curve of order m has a point P that makes
+  // the step check ([m/q]P finite, [m]P the point at infinity). Beyond d = -3 and -4 there are two,
+  // by c a square or not: c = 1, then a non-square, so that the wrong one costs half a
+  // multiplication by m per step on average instead of one. For d = -4 (-3) the four (six) are
+  // those of c modulo fourth (sixth) powers, all reached by the powers of a c that is not a square
+  // (nor a cube): their first six (both cases) in turn. Random c after those.
+  mpz_class generator = 2;
+  const long d = link.disc->d;
+  auto cube = [&](const mpz_class &g) {
+    mpz_class e = (n - 1) / 3, r;
+    mpz_powm(r.get_mpz_t(), g.get_mpz_t(), e.get_mpz_t(), n.get_mpz_t());
+    return r == 1;
+  };
+  while (mpz_jacobi(generator.get_mpz_t(), n.get_mpz_t()) != -1 || (d == -3 && cube(generator))) ++generator;
+  const int classes = d == -3 ? 6 : d == -4 ? 4 : 2;
+  mpz_class power = 1;
   for (int attempt = 0; attempt < 200; ++attempt) {
     if (Clock::now() > deadline) return Curve::kLate;
-    const mpz_class c = two_twists && attempt < 2 ? (attempt == 0 ? mpz_class(1) : non_square) : RandomBelow(n - 1) + 1;
+    mpz_class c;
+    if (attempt < classes) {
+      c = power;
+      power = Mod(power * generator, n);
+    } else {
+      c = RandomBelow(n - 1) + 1;
+    }
     mpz_class a, b;
     curves.Twist(c, &a, &b);
-    const Arith e{n, a};
-    for (int tries = 0; tries < 8; ++tries) {
+    for (int tries = 0; tries < 64; ++tries) {  // until a point is found
       const mpz_class x = RandomBelow(n);
       std::optional<mpz_class> y = roots(x * x * x + a * x + b);
       if (!y || *y == 0) continue;
-      const Jacobian u = e.Multiple(x, *y, cofactor);
-      if (u.z == 0) continue;  // this point says nothing: take another
-      mpz_class ux, uy;
-      if (!e.Affine(u, ux, uy)) return Curve::kNone;
-      if (e.Multiple(ux, uy, link.q).z != 0) break;  // the wrong twist: take another c
-      *step = EcppStep{n, a, b, link.m, link.q, x, *y};
-      return Curve::kFound;
+      EcppStep step{n, a, b, link.m, link.q, x, *y};
+      const EcppVerdict verdict = CheckEcppStep(step);
+      if (verdict == EcppVerdict::kComposite) return Curve::kNone;
+      if (verdict == EcppVerdict::kPrime) {
+        *step_out = std::move(step);
+        return Curve::kFound;
+      }
+      break;  // the wrong twist (or, rarely, a point of order dividing m/q): take another c
     }
   }
   return Curve::kNone;

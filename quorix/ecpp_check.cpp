@@ -1,7 +1,9 @@
 // ecpp_check.cpp  The certificate checker (Goldwasser-Kilian in Atkin-Morain's form): for each
 // step, q prime, q > (n^(1/4) + 1)^2, [m/q]P an affine point and [q]([m/q]P) the point at infinity
-// make n prime. Affine arithmetic modulo n with every denominator tested, which is sound for a
-// composite n as well: a denominator that is not invertible either shows a factor or ends the step.
+// make n prime. The arithmetic modulo n is sound for a composite n as well: affine operations test
+// every denominator, and the long runs of doublings and additions in Jacobian form are vouched for
+// by their last Z (Jacobian below); a value that is not invertible either shows a factor or ends
+// the step.
 #include "ecpp_check.h"
 
 #include <atomic>
@@ -68,26 +70,160 @@ Op Add(const Curve &c, const Point &p, const Point &q, Point &r) {
   return Op::kPoint;
 }
 
-// r := [k]p for k >= 1, left to right. kPoint only when every operation gave an affine point;
-// with `last_infinity` (k odd) the final addition of [k-1]p and p alone may give the point at
-// infinity, and the result is then kInfinity.
-Op Multiple(const Curve &c, const Point &p, const mpz_class &k, Point &r, bool last_infinity) {
-  r = p;
-  const size_t top = mpz_sizeinbase(k.get_mpz_t(), 2);
-  for (size_t i = top - 1; i-- > 0;) {
-    Point t;
-    Op op = Add(c, r, r, t);
-    if (op == Op::kFactor) return op;
-    if (op == Op::kInfinity) return Op::kEarly;
-    r = std::move(t);
-    if (mpz_tstbit(k.get_mpz_t(), i)) {
-      op = Add(c, r, p, t);
-      if (op == Op::kFactor) return op;
-      if (op == Op::kInfinity) return last_infinity && i == 0 ? Op::kInfinity : Op::kEarly;
-      r = std::move(t);
-    }
+// Jacobian points (X : Y : Z), x = X / Z^2, y = Y / Z^3, with the operations' formulas and no
+// tests. Every case that the formulas do not cover (doubling a point with y = 0, adding a point
+// to itself or to its opposite, the point at infinity) gives Z = 0 modulo the primes of n where
+// it happens, and each operation's Z is the last Z times a factor, so once Z is 0 modulo a prime
+// it stays so: an invertible last Z shows that every point on the way was an affine point, with
+// the right coordinates, modulo every prime factor of n.
+class Jacobian {
+ public:
+  explicit Jacobian(const Curve &c) : n_(c.n), a_(c.a) {}
+
+  void Set(const Point &p) {
+    x_ = p.x;
+    y_ = p.y;
+    z_ = 1;
   }
-  return Op::kPoint;
+
+  void Double() {
+    Mul(xx_, x_, x_);
+    Mul(yy_, y_, y_);
+    Mul(t_, yy_, yy_);        // Y^4
+    Mul(u_, x_, yy_);
+    u_ <<= 2;                 // S = 4 X Y^2
+    mpz_mul_ui(m_.get_mpz_t(), xx_.get_mpz_t(), 3);
+    if (a_ != 0) {
+      Mul(v_, z_, z_);
+      Mul(v_, v_, v_);
+      Mul(v_, v_, a_);
+      m_ += v_;               // M = 3 X^2 + a Z^4
+    }
+    Mul(z_, y_, z_);
+    z_ <<= 1;                 // Z' = 2 Y Z
+    Mul(x_, m_, m_);
+    x_ -= u_;
+    x_ -= u_;
+    Reduce(x_);               // X' = M^2 - 2 S
+    u_ -= x_;
+    Mul(y_, m_, u_);
+    t_ <<= 3;
+    y_ -= t_;
+    Reduce(y_);               // Y' = M (S - X') - 8 Y^4
+  }
+
+  // Adds the affine point p, or -p with `minus`.
+  void Add(const Point &p, bool minus) {
+    Mul(zz_, z_, z_);
+    Mul(u_, p.x, zz_);        // U2 = x Z^2
+    Mul(v_, zz_, z_);
+    Mul(v_, v_, p.y);         // S2 = y Z^3
+    if (minus) mpz_neg(v_.get_mpz_t(), v_.get_mpz_t());
+    u_ -= x_;                 // H = U2 - X
+    v_ -= y_;                 // R = S2 - Y
+    Mul(z_, z_, u_);          // Z' = Z H
+    Mul(t_, u_, u_);          // H^2
+    Mul(u_, u_, t_);          // H^3
+    Mul(t_, x_, t_);          // V = X H^2
+    Mul(x_, v_, v_);
+    x_ -= u_;
+    x_ -= t_;
+    x_ -= t_;
+    Reduce(x_);               // X' = R^2 - H^3 - 2 V
+    Mul(u_, y_, u_);          // Y H^3
+    t_ -= x_;
+    Mul(y_, v_, t_);
+    y_ -= u_;
+    Reduce(y_);               // Y' = R (V - X') - Y H^3
+  }
+
+  // The affine point: kPoint when Z is invertible; kFactor when it shares a proper factor with n,
+  // kEarly when it is 0 modulo n.
+  Op Affine(Point &r) {
+    Reduce(z_);
+    if (mpz_invert(t_.get_mpz_t(), z_.get_mpz_t(), n_.get_mpz_t()) == 0) {
+      mpz_gcd(t_.get_mpz_t(), z_.get_mpz_t(), n_.get_mpz_t());
+      return t_ == n_ ? Op::kEarly : Op::kFactor;
+    }
+    Mul(u_, t_, t_);
+    Mul(r.x, x_, u_);
+    Mul(u_, u_, t_);
+    Mul(r.y, y_, u_);
+    if (r.x < 0) r.x += n_;
+    if (r.y < 0) r.y += n_;
+    return Op::kPoint;
+  }
+
+ private:
+  // Residues are kept in (-n, n) (tdiv), normalized only in Affine.
+  void Mul(mpz_class &r, const mpz_class &u, const mpz_class &v) {
+    mpz_mul(r.get_mpz_t(), u.get_mpz_t(), v.get_mpz_t());
+    mpz_tdiv_r(r.get_mpz_t(), r.get_mpz_t(), n_.get_mpz_t());
+  }
+  void Reduce(mpz_class &r) { mpz_tdiv_r(r.get_mpz_t(), r.get_mpz_t(), n_.get_mpz_t()); }
+
+  const mpz_class &n_, &a_;
+  mpz_class x_, y_, z_, xx_, yy_, zz_, m_, t_, u_, v_;
+};
+
+// The digits of k >= 1 in width-w non-adjacent form, the lowest first: each digit 0 or odd with
+// |digit| < 2^(w-1), any two non-zero digits at least w places apart, the highest positive.
+std::vector<int> Naf(const mpz_class &k, int w) {
+  std::vector<int> digits;
+  digits.reserve(mpz_sizeinbase(k.get_mpz_t(), 2) + 1);
+  mpz_class rest = k;
+  const long full = 1L << w, half = 1L << (w - 1);
+  while (rest != 0) {
+    long d = 0;
+    if (mpz_odd_p(rest.get_mpz_t())) {
+      d = static_cast<long>(mpz_fdiv_ui(rest.get_mpz_t(), static_cast<unsigned long>(full)));
+      if (d >= half) d -= full;
+      if (d > 0) {
+        mpz_sub_ui(rest.get_mpz_t(), rest.get_mpz_t(), static_cast<unsigned long>(d));
+      } else {
+        mpz_add_ui(rest.get_mpz_t(), rest.get_mpz_t(), static_cast<unsigned long>(-d));
+      }
+    }
+    digits.push_back(static_cast<int>(d));
+    mpz_tdiv_q_2exp(rest.get_mpz_t(), rest.get_mpz_t(), 1);
+  }
+  return digits;
+}
+
+// r := [k]p for k >= 2, by the width-w non-adjacent form of k: the odd multiples p, 3p, ... up to
+// 2^(w-1) - 1 of p in affine form (each operation tested), then doublings and additions of them in
+// Jacobian form (Jacobian above). kPoint only when every point on the way is an affine point
+// modulo every prime factor of n. With `last_infinity` (k odd) the last addition is made in affine
+// form, and it alone may give the point at infinity: the result is then kInfinity.
+Op Multiple(const Curve &c, const Point &p, const mpz_class &k, Point &r, bool last_infinity) {
+  const size_t bits = mpz_sizeinbase(k.get_mpz_t(), 2);
+  // Small k take w = 2 (digits +-1), so that an odd k >= 3 has two non-zero digits at least.
+  const int w = bits < 8 ? 2 : bits < 64 ? 3 : bits < 320 ? 4 : 5;
+  const std::vector<int> digits = Naf(k, w);
+  std::vector<Point> odd(size_t{1} << (w - 2));  // odd[i] = [2i + 1]p
+  odd[0] = p;
+  if (odd.size() > 1) {
+    Point twice;
+    Op op = Add(c, p, p, twice);
+    for (size_t i = 1; i < odd.size() && op == Op::kPoint; ++i) op = Add(c, odd[i - 1], twice, odd[i]);
+    if (op != Op::kPoint) return op == Op::kFactor ? op : Op::kEarly;
+  }
+  Jacobian j(c);
+  size_t i = digits.size() - 1;
+  j.Set(odd[static_cast<size_t>(digits[i]) / 2]);
+  while (i-- > 0) {
+    j.Double();
+    const int d = digits[i];
+    if (d != 0 && !(last_infinity && i == 0)) j.Add(odd[static_cast<size_t>(d < 0 ? -d : d) / 2], d < 0);
+  }
+  const Op op = j.Affine(r);
+  if (op != Op::kPoint || !last_infinity) return op;
+  // The last addition, [k - d]p + [d]p (d = digits[0], odd).
+  const int d = digits[0];
+  Point add = odd[static_cast<size_t>(d < 0 ? -d : d) / 2];
+  if (d < 0 && add.y != 0) add.y = c.n - add.y;
+  Point sum;
+  return Add(c, r, add, sum);
 }
 
 // A number below 2^64 by Miller-Rabin with the prime bases up to 37 (no exceptions below 3.3e24).
@@ -118,8 +254,9 @@ bool SmallPrime(const mpz_class &n) {
 
 bool Reduced(const mpz_class &v, const mpz_class &n) { return v >= 0 && v < n; }
 
-// One step. A proper factor of its n gives kComposite.
-EcppVerdict CheckStep(const EcppStep &s) {
+}  // namespace
+
+EcppVerdict CheckEcppStep(const EcppStep &s) {
   const mpz_class &n = s.n;
   if (n < 5 || mpz_even_p(n.get_mpz_t()) || mpz_divisible_ui_p(n.get_mpz_t(), 3)) return EcppVerdict::kInvalid;
   if (!Reduced(s.a, n) || !Reduced(s.b, n) || !Reduced(s.x, n) || !Reduced(s.y, n)) return EcppVerdict::kInvalid;
@@ -149,8 +286,6 @@ EcppVerdict CheckStep(const EcppStep &s) {
   return EcppVerdict::kPrime;
 }
 
-}  // namespace
-
 EcppVerdict CheckEcppCertificate(const mpz_class &n, const std::vector<EcppStep> &steps) {
   if (steps.empty()) return mpz_sizeinbase(n.get_mpz_t(), 2) <= 64 && SmallPrime(n) ? EcppVerdict::kPrime : EcppVerdict::kInvalid;
   for (size_t i = 0; i < steps.size(); ++i) {
@@ -158,7 +293,7 @@ EcppVerdict CheckEcppCertificate(const mpz_class &n, const std::vector<EcppStep>
   }
   // The steps are independent once linked: checked side by side.
   std::vector<EcppVerdict> verdicts(steps.size(), EcppVerdict::kInvalid);
-  ParallelFor(steps.size(), [&](size_t i) { verdicts[i] = CheckStep(steps[i]); });
+  ParallelFor(steps.size(), [&](size_t i) { verdicts[i] = CheckEcppStep(steps[i]); });
   if (verdicts[0] == EcppVerdict::kComposite) return EcppVerdict::kComposite;
   for (EcppVerdict v : verdicts) {
     if (v != EcppVerdict::kPrime) return EcppVerdict::kInvalid;

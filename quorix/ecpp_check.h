@@ -1,6 +1,6 @@
 // ecpp_check.h  Inside the library: the checker of elliptic-curve primality certificates. It uses
-// GMP only and nothing of the search that made the certificate, so that a wrong "prime" needs a
-// fault in both.
+// GMP only and nothing of the search that made the certificate (the search uses its step check to
+// know a curve and point right), so that a wrong "prime" needs a fault in both.
 #ifndef QUORIX_ECPP_CHECK_H
 #define QUORIX_ECPP_CHECK_H
 
@@ -22,6 +22,10 @@ enum class EcppVerdict {
                // shows the certificate wrong)
   kInvalid,    // a check failed: the certificate proves nothing
 };
+
+// One step: kPrime when it shows n prime provided q is; kComposite when a proper factor of n turned
+// up.
+EcppVerdict CheckEcppStep(const EcppStep &step);
 
 // Checks a chain for n: the first step's n is n, each next step's n is the previous q, and the
 // last q is below 2^64 (decided there by deterministic Miller-Rabin). An empty chain is valid for

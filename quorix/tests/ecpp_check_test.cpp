@@ -245,6 +245,30 @@ std::vector<Forgery> Forgeries() {
                  Joined(p1, b1, PointOfOrder(p1, b1, 3, random), p2, b2, PointOfOrder(p2, b2, 3, random), q, q),
                  EcppVerdict::kInvalid});
   {
+    // A point of order l modulo both factors, with q = 1 mod 32 l: whatever the width of the
+    // digits of q's chain, its last addition is of Q itself, to [q - 1]Q, which is already the point
+    // at infinity (and so was every point after the first multiple of l on the way).
+    mpz_class root, s = 0, last;
+    mpz_sqrt(root.get_mpz_t(), n.get_mpz_t());
+    const mpz_class period = 32 * l;
+    bool found = false;
+    while (!found) {
+      if (++s % l == 0) continue;
+      // the q = 1 mod period from the start of Hasse's interval for m = s q, while within it
+      last = (n + 1 - 2 * root) / s + period;
+      last -= Mod(last - 1, period);
+      for (; WithinHasse(s * last, n); last += period) {
+        found = last > SizeBound(n) && mpz_probab_prime_p(last.get_mpz_t(), 30);
+        if (found) break;
+      }
+    }
+    const mpz_class inverse = Inverse(s, l);
+    all.push_back({"a point of order l | q - 1: infinity just before the last addition",
+                   Joined(p1, b1, Times(p1, PointOfOrder(p1, b1, l, random), inverse), p2, b2,
+                          Times(p2, PointOfOrder(p2, b2, l, random), inverse), s * last, last),
+                   EcppVerdict::kInvalid});
+  }
+  {
     mpz_class x1, x2;  // the points (x, 0), of order 2: infinity at the first doubling
     const mpz_class e1 = (2 * p1 - 1) / 3, e2 = (2 * p2 - 1) / 3, minus1 = p1 - b1, minus2 = p2 - b2;
     mpz_powm(x1.get_mpz_t(), minus1.get_mpz_t(), e1.get_mpz_t(), p1.get_mpz_t());
