@@ -89,9 +89,11 @@ struct Orders {
 
 // The best candidate that discriminant d gives for n, if any: 4n = u^2 + |d| v^2 by Cornacchia,
 // then the orders n + 1 - t for the traces t of the curves (six for d = -3, four for d = -4). A q
-// that removes fewer than min_gain bits goes to *untested without its probable-prime test.
+// that removes fewer than min_gain bits, or whose score is not above `floor` (the best that n
+// has found: it can only be a spare), goes to *untested without its probable-prime test.
 std::optional<Candidate> TryDiscriminant(const Orders &orders, const mpz_class &root, const Discriminant &disc,
-                                         const mpz_class &qmin, double min_gain, std::vector<Candidate> *untested) {
+                                         const mpz_class &qmin, double min_gain, double floor,
+                                         std::vector<Candidate> *untested) {
   const mpz_class &n = orders.n;
   const long d = disc.d;
   mpz_class x0 = root;
@@ -164,7 +166,7 @@ std::optional<Candidate> TryDiscriminant(const Orders &orders, const mpz_class &
     if (q <= qmin || 2 * q >= n) continue;
     const double gain = bits - static_cast<double>(mpz_sizeinbase(q.get_mpz_t(), 2));
     const double score = gain / (std::pow(disc.degree, 1.4) + 30);
-    if (gain < min_gain) {
+    if (gain < min_gain || score <= floor) {
       untested->push_back(Candidate{&disc, m, std::move(q), score});
       continue;
     }
@@ -415,7 +417,7 @@ bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<
       mpz_root(r.get_mpz_t(), n.get_mpz_t(), 4);
       const mpz_class qmin = (r + 2) * (r + 2);
       const SquareRoots roots(n);
-      std::mutex lock;  // guards level.order, level.roots, level.spare, level.untested, tried and found
+      std::mutex lock;  // guards level.order, level.roots, level.spare, level.untested, tried, found and best_score
       auto root_of = [&](long p) {
         std::promise<std::optional<mpz_class>> made;
         std::shared_future<std::optional<mpz_class>> root;
@@ -443,6 +445,7 @@ bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<
       // are found among at least kRound of them (or three), or the order ends.
       std::atomic<bool> stop{false};
       size_t tried = 0, found = 0;
+      double best_score = -1;  // of this round's probable primes
       RunWorkers(ThreadCount(), stop, [&](unsigned) {
         while (!stop.load(std::memory_order_relaxed) && Clock::now() <= deadline) {
           const Discriminant *taken;
@@ -461,12 +464,17 @@ bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<
             ok = factor.has_value();
             if (ok) root = root * *factor % n;
           }
+          double floor;
+          {
+            std::lock_guard<std::mutex> guard(lock);
+            floor = best_score;
+          }
           std::optional<Candidate> c;
           std::vector<Candidate> untested;
-          if (ok && Mod(root * root - disc.d, n) == 0) c = TryDiscriminant(orders, root, disc, qmin, min_gain, &untested);
+          if (ok && Mod(root * root - disc.d, n) == 0) c = TryDiscriminant(orders, root, disc, qmin, min_gain, floor, &untested);
           std::lock_guard<std::mutex> guard(lock);
           ++tried;
-          if (c) level.spare.push_back(std::move(*c)), ++found;
+          if (c) best_score = std::max(best_score, c->score), level.spare.push_back(std::move(*c)), ++found;
           for (Candidate &u : untested) level.untested.push_back(std::move(u));
           if (found >= 3 || (found && tried >= kRound)) stop.store(true);
         }
@@ -475,8 +483,8 @@ bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<
       std::stable_sort(level.spare.begin(), level.spare.end(), by_score);
     }
     if ((level.spare.empty() || level.spare.back().deferred) && !level.more() && !level.untested.empty()) {
-      // The discriminants gave nothing else: the orders of small gain are tested, the best first,
-      // until one gives a probable prime.
+      // The discriminants gave nothing else: the orders left untested (of small gain, or below a
+      // probable prime found) are tested, the best first, until one gives a probable prime.
       std::sort(level.untested.begin(), level.untested.end(), by_score);
       const size_t size = level.untested.size();
       std::atomic<size_t> taken{0};
