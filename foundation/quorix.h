@@ -226,12 +226,14 @@ QX_API int32_t QX_ISPRIME_DIV(int32_t *a);
    1 is returned (a certificate that fails its check gives QX_ERR_INTERNAL); at any size up to the
    test size when n + 1 is a power of two (Lucas-Lehmer) or n - 1 is mostly small primes
    (Pocklington; Proth primes). The proof runs on the call's threads: on 15 idle cores 2048 bits
-   take about 3 s, 3072 bits about 10 s and 4096 bits 20 to 35 s (median 30 s), longer on a busy
-   machine or on fewer cores; a search not done within 55 s is given up and the call refused
-   with QX_ERR_TIME (the answer 0 then says nothing about the number; QX_PRIMECERT takes a longer
-   limit). Any other probable prime above 4096 bits and, like QX_ISPRIME_F with 3 rounds, an odd
-   number beyond the test size with no factor in the prime table are refused (QX_ERR_SIZE). The
-   Linux and Windows builds prove alike. */
+   take about 1.5 s, 3072 bits 6 to 12 s and 4096 bits 15 to 37 s (median 21 s); on 4 cores
+   (the machine's others busy) about 3 s, 16 to 24 s and 50 to 80 s, and on one 8 to 15 s,
+   50 to 90 s and 3 to 5 minutes, so that 4 cores or fewer prove few 4096-bit numbers and one
+   core few of 3072 bits within the call's time; a search not done within 55 s is given up and
+   the call refused with QX_ERR_TIME (the answer 0 then says nothing about the number;
+   QX_PRIMECERT takes a longer limit). Any other probable prime above 4096 bits and, like
+   QX_ISPRIME_F with 3 rounds, an odd number beyond the test size with no factor in the prime
+   table are refused (QX_ERR_SIZE). The Linux and Windows builds prove alike. */
 QX_API int32_t QX_ISPRIME_SLOW(int32_t *a);
 /* Primality certificate: d := the text of a certificate that a is prime, in PARI/GP's form, which
    gp reads with read() and checks with primecertisvalid(): a below 2^64 is its own certificate
@@ -244,7 +246,7 @@ QX_API int32_t QX_ISPRIME_SLOW(int32_t *a);
    QX_PRIMECERT_CHECK checks it, before the call returns. The text is decimal and ", "-separated on
    one line, without a line end (about 450 KB at 4096 bits). *seconds (1 to QX_MAX_PROOF_SECONDS)
    is the call's time limit: the search may take 11/12 of it (60 gives QX_ISPRIME_SLOW's 55 s),
-   then the check follows (at 4096 bits 2 s on 15 cores, 4 s on 4, 14 s on one thread).
+   then the check follows (at 4096 bits 0.7 s on 15 cores, 2 s on 4, 8 s on one thread).
    0 with the certificate; 1 when a is not a prime (below 2, failing the BPSW test, or shown
    composite by the proof), d empty; QX_ERR_TIME when the search did not
    finish within its time (the number may well be prime: a longer limit or more cores may prove
@@ -260,9 +262,10 @@ QX_API int32_t QX_PRIMECERT(int32_t *a, int32_t *seconds, int32_t *d);
    the last q a prime below 2^64. 0 with d; 1 when the text is of the form but proves nothing (a
    step that fails a check, a broken chain, a number that is not prime), d empty; QX_ERR_FORMAT for
    another text; QX_ERR_SIZE for a number of more than QX_MAX_CERT_BITS bits, a field of more than
-   2500 digits, or steps whose check would take more than about a minute (the sum over the steps of
-   (bits(N) / 1024)^3 above 8192; 4096-bit certificates come to about 2,600, PARI's to 2,200).
-   A 4096-bit certificate (about 150 steps) is checked in 2 s on 15 cores, 4 s on 4 and 14 s on
+   2500 digits, or steps whose check would take more than about half a minute on one thread (the
+   sum over the steps of (bits(N) / 1024)^3 above 8192; 4096-bit certificates come to about
+   2,600, PARI's to 2,200).
+   A 4096-bit certificate (about 150 steps) is checked in 0.7 s on 15 cores, 2 s on 4 and 8 s on
    one thread. */
 QX_API int32_t QX_PRIMECERT_CHECK(int32_t *c, int32_t *d);
 /* Fermat test with *rounds random bases (below 1 runs one; capped at QX_MAX_ROUNDS). The test
