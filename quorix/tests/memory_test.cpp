@@ -26,6 +26,19 @@
 #include "quorix.h"
 #include "threads.h"
 
+// A failure injected inside a gmpxx expression that initializes a number loses what the
+// expression had already allocated for it: gmpxx's constructor does not free its number when an
+// allocation throws. That is a few limbs per failure, on the failure's path only, so leaks
+// allocated inside such an expression are not reported here; the other suites look for leaks,
+// these for the answers.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char *__lsan_default_suppressions() { return "leak:__gmp_set_expr\n"; }
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+extern "C" const char *__lsan_default_suppressions() { return "leak:__gmp_set_expr\n"; }
+#endif
+#endif
+
 // The sanitizers reserve terabytes of address space for their shadow memory: no address-space
 // limit can be set under them.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
