@@ -595,8 +595,11 @@ Curve CurveOf(const Link &link, Clock::time_point deadline, EcppStep *step_out) 
     mpz_powm(r.get_mpz_t(), g.get_mpz_t(), e.get_mpz_t(), n.get_mpz_t());
     return r == 1;
   };
-  while (mpz_jacobi(generator.get_mpz_t(), n.get_mpz_t()) != -1 || (d == -3 && cube(generator))) ++generator;
-  const int classes = d == -3 ? 6 : d == -4 ? 4 : 2;
+  // (A prime n has such a c among the first few numbers; past 10^4 the classes are left to chance.)
+  while ((mpz_jacobi(generator.get_mpz_t(), n.get_mpz_t()) != -1 || (d == -3 && cube(generator))) && generator < 10000) {
+    ++generator;
+  }
+  const int classes = generator < 10000 ? (d == -3 ? 6 : d == -4 ? 4 : 2) : 0;
   mpz_class power = 1;
   for (int attempt = 0; attempt < 200; ++attempt) {
     if (Clock::now() > deadline) return Curve::kLate;
