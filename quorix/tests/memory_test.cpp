@@ -26,17 +26,22 @@
 #include "quorix.h"
 #include "threads.h"
 
-// A failure injected inside a gmpxx expression that initializes a number loses what the
-// expression had already allocated for it: gmpxx's constructor does not free its number when an
-// allocation throws. That is a few limbs per failure, on the failure's path only, so leaks
-// allocated inside such an expression are not reported here; the other suites look for leaks,
-// these for the answers.
+// An allocation that fails inside GMP or FLINT throws through their C code, which then does not
+// free what it had allocated for the call (its temporaries, and the number a gmpxx expression was
+// building): the failure's path loses those blocks. So, in these tests only, blocks allocated by
+// GMP's and FLINT's allocation functions are not reported as leaks (ASan's stacks through GMP end
+// at its frames, so nothing narrower matches); the other suites report every leak.
 #if defined(__SANITIZE_ADDRESS__)
-extern "C" const char *__lsan_default_suppressions() { return "leak:__gmp_set_expr\n"; }
+#define QX_TEST_LSAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-extern "C" const char *__lsan_default_suppressions() { return "leak:__gmp_set_expr\n"; }
+#define QX_TEST_LSAN 1
 #endif
+#endif
+#ifdef QX_TEST_LSAN
+extern "C" const char *__lsan_default_suppressions() {
+  return "leak:GmpAllocate\nleak:GmpReallocate\nleak:FlintAllocate\nleak:FlintAllocateZeroed\nleak:FlintReallocate\n";
+}
 #endif
 
 // The sanitizers reserve terabytes of address space for their shadow memory: no address-space
