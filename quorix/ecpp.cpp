@@ -431,7 +431,7 @@ bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<
         }
         if (mine) {
           try {
-          made.set_value(roots(p));
+            made.set_value(roots(p));
           } catch (...) {
             made.set_exception(std::current_exception());  // the threads that wait for it throw too
             throw;
@@ -582,12 +582,12 @@ Curve CurveOf(const Link &link, Clock::time_point deadline, EcppStep *step_out) 
     case CmCurves::Made::kNone: return Curve::kNone;
     case CmCurves::Made::kLate: return Curve::kLate;
   }
-  // c picks the curve or one of its twists; only the curve of order m has a point P that makes
+  // c picks the curve or one of its twists; only the curve of order m has a point P that passes
   // the step check ([m/q]P finite, [m]P the point at infinity). Beyond d = -3 and -4 there are two,
-  // by c a square or not: c = 1, then a non-square, so that the wrong one costs half a
-  // multiplication by m per step on average instead of one. For d = -4 (-3) the four (six) are
-  // those of c modulo fourth (sixth) powers, all reached by the powers of a c that is not a square
-  // (nor a cube): their first six (both cases) in turn. Random c after those.
+  // by c a square or not: c = 1, then a non-square g, so that the wrong one costs half a check per
+  // step on average instead of one. For d = -4 (-3) there are four (six), by c modulo fourth
+  // (sixth) powers: c = 1, g, g^2, ... with g neither a square nor (for -3) a cube meets each of
+  // them once. Random c after those.
   mpz_class generator = 2;
   const long d = link.disc->d;
   auto cube = [&](const mpz_class &g) {
