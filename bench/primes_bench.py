@@ -72,9 +72,11 @@ class Library:
         return time.perf_counter() - start
 
 
-def pari_primecert(n, threads):
+def pari_primecert(n, threads, cores=None):
+    """primecert's seconds (timed by gp, its certificate's check not counted); on the taskset cores given."""
     script = "default(nbthreads,%d);N=%d;t=getwalltime();c=primecert(N);print(getwalltime()-t);print(primecertisvalid(c));\n" % (threads, n)
-    out = subprocess.run(["gp", "-q", "-s", "512M", "--default", "parisizemax=4G"], input=script,
+    pinned = ["taskset", "-c", cores] if cores else []
+    out = subprocess.run(pinned + ["gp", "-q", "-s", "512M", "--default", "parisizemax=4G"], input=script,
                          capture_output=True, text=True, check=True).stdout.split()
     assert out[1] == "1", out
     return int(out[0]) / 1000.0
@@ -83,6 +85,12 @@ def pari_primecert(n, threads):
 def random_prime(bits, seed, k):
     script = "setrand(%d);print(nextprime(2^%d+random(2^%d)))\n" % (seed * 1000 + k, bits - 1, bits - 1)
     return int(subprocess.run(["gp", "-q"], input=script, capture_output=True, text=True, check=True).stdout)
+
+
+def proof_numbers(bits, count, seed):
+    """RFC 3526's and RFC 7919's primes of `bits` bits and `count` random ones, as (name, number)."""
+    numbers = [(name, n) for name, n in safe_primes().items() if n.bit_length() == bits]
+    return numbers + [("random %d" % k, random_prime(bits, seed, k)) for k in range(count)]
 
 
 def option(args, name, default):
@@ -96,14 +104,12 @@ def proofs(lib, args):
     runs = int(option(args, "--runs", "1"))
     count = int(option(args, "--random", "3"))
     seed = int(option(args, "--seed", "32"))
-    named = safe_primes()
     extra = [int(args[i + 1], 0) for i, a in enumerate(args) if a == "--number"]
     print("| number | bits | threads | libquorix | primecert | ratio | load |")
     print("|---|---|---|---|---|---|---|")
     summary = []
     for bits in sizes:
-        numbers = [(name, n) for name, n in named.items() if n.bit_length() == bits]
-        numbers += [("random %d" % k, random_prime(bits, seed, k)) for k in range(count)]
+        numbers = proof_numbers(bits, count, seed)
         numbers += [(hex(n)[:12] + "...", n) for n in extra if n.bit_length() == bits]
         for threads in thread_counts:
             ours_all, theirs_all = [], []

@@ -11,8 +11,9 @@ THREADS and --seconds S (default 1800, so that one thread has the time it needs;
 QX_ISPRIME_SLOW stops at 55 s); its time includes the certificate's check. `pari` runs gp's
 primecert with nbthreads THREADS, timed by gp itself; its certificate is checked by
 primecertisvalid, not counted. Each
-CORES (a taskset list such as 0-3) takes the next number when its run ends. Prints "bits name
-threads seconds answer load".
+CORES (a taskset list such as 0-3, of cores that the machine has) takes the next number when its
+run ends. Needs gp (Debian's pari-gp, which scripts/install-deps.sh installs) and taskset
+(util-linux). Prints "bits | name | threads | seconds | answer | load".
 """
 import os
 import queue
@@ -25,11 +26,9 @@ import primes_bench
 
 
 def numbers(sizes):
-    named = primes_bench.safe_primes()
     out = []
     for bits in sizes:
-        out += [(bits, name, n) for name, n in named.items() if n.bit_length() == bits]
-        out += [(bits, "random %d" % k, primes_bench.random_prime(bits, 32, k)) for k in range(3)]
+        out += [(bits, name, n) for name, n in primes_bench.proof_numbers(bits, 3, 32)]
         if bits == 3072:
             text = subprocess.run(["gp", "-q"], input="print(nextprime(2^3071+2^3000+3^1000))\n",
                                   capture_output=True, text=True, check=True).stdout
@@ -48,11 +47,10 @@ def ours(prove, threads, seconds):
 
 def pari(threads):
     def run(cores, n):
-        script = ("default(nbthreads,%d);t=getwalltime();c=primecert(%d);print(getwalltime()-t);"
-                  "print(primecertisvalid(c));\n" % (threads, n))
-        out = subprocess.run(["taskset", "-c", cores, "gp", "-q", "-s", "512M", "--default", "parisizemax=4G"],
-                             input=script, capture_output=True, text=True).stdout.split()
-        return int(out[0]) / 1000.0, "prime" if out[1:] == ["1"] else "failed"
+        try:
+            return primes_bench.pari_primecert(n, threads, cores), "prime"
+        except (AssertionError, subprocess.CalledProcessError):
+            return float("nan"), "failed"
     return run
 
 
