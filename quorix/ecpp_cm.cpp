@@ -1,6 +1,7 @@
 // ecpp_cm.cpp  Complex multiplication for the elliptic-curve proof: the discriminants' class
 // numbers and genera, the factor of one genus of a class polynomial modulo a prime (arb's
-// j-invariants), its roots (Cantor-Zassenhaus on FLINT's polynomials) and the curves they give.
+// j-invariants), its roots (Cantor-Zassenhaus: powers modulo the polynomial of our own up to degree
+// 16, FLINT's above) and the curves they give.
 #include "ecpp_cm.h"
 
 #include <acb_modular.h>
@@ -347,6 +348,84 @@ void CurvePolynomial(const mpz_class &n, const Discriminant &disc, const SquareR
   fmpz_mod_poly_clear(factor, ctx);
 }
 
+}  // namespace
+
+std::optional<std::vector<mpz_class>> PowLinearMod(const std::vector<mpz_class> &f, unsigned long c,
+                                                   const mpz_class &e, const mpz_class &n,
+                                                   Clock::time_point deadline) {
+  const size_t d = f.size();
+  if (d < 2) Fail(QX_ERR_INTERNAL);
+  mpz_srcptr m = n.get_mpz_t();
+  // high[k] = x^(d + k) mod f, k < d - 1: the terms of degree d and above that a square leaves.
+  std::vector<std::vector<mpz_class>> high(d - 1, std::vector<mpz_class>(d));
+  for (size_t i = 0; i < d; ++i) {
+    if (f[i] != 0) high[0][i] = n - f[i];
+  }
+  for (size_t k = 1; k + 1 < d; ++k) {
+    mpz_srcptr top = high[k - 1][d - 1].get_mpz_t();
+    for (size_t i = 0; i < d; ++i) {
+      mpz_ptr v = high[k][i].get_mpz_t();
+      mpz_mul(v, top, high[0][i].get_mpz_t());
+      if (i > 0) mpz_add(v, v, high[k - 1][i - 1].get_mpz_t());
+      mpz_tdiv_r(v, v, m);
+    }
+  }
+  std::vector<mpz_class> t(d), square(2 * d - 1), cross(2 * d - 1);
+  mpz_set_ui(t[0].get_mpz_t(), c);
+  mpz_tdiv_r(t[0].get_mpz_t(), t[0].get_mpz_t(), m);
+  t[1] = 1;
+  mpz_class top;
+  // Every value stays at or above 0, so that truncating division reduces it.
+  for (long bit = static_cast<long>(mpz_sizeinbase(e.get_mpz_t(), 2)) - 2; bit >= 0; --bit) {
+    if (bit % 32 == 0 && Clock::now() > deadline) return std::nullopt;
+    // t^2: the squares, twice the products of distinct coefficients, then each term of degree d
+    // and above reduced modulo n and folded in through high.
+    for (size_t k = 0; k < 2 * d - 1; ++k) mpz_set_ui(cross[k].get_mpz_t(), 0);
+    for (size_t i = 0; i < d; ++i) {
+      mpz_srcptr ti = t[i].get_mpz_t();
+      mpz_mul(square[2 * i].get_mpz_t(), ti, ti);
+      for (size_t j = i + 1; j < d; ++j) mpz_addmul(cross[i + j].get_mpz_t(), ti, t[j].get_mpz_t());
+    }
+    for (size_t k = 1; k < 2 * d - 1; ++k) {
+      mpz_ptr v = square[k].get_mpz_t();
+      if (k % 2) {
+        mpz_mul_2exp(v, cross[k].get_mpz_t(), 1);
+      } else {
+        mpz_addmul_ui(v, cross[k].get_mpz_t(), 2);
+      }
+      if (k >= d) mpz_tdiv_r(v, v, m);
+    }
+    for (size_t i = 0; i < d; ++i) {
+      mpz_ptr v = square[i].get_mpz_t();
+      for (size_t k = 0; k + 1 < d; ++k) mpz_addmul(v, square[d + k].get_mpz_t(), high[k][i].get_mpz_t());
+      mpz_tdiv_r(t[i].get_mpz_t(), v, m);
+    }
+    if (mpz_tstbit(e.get_mpz_t(), static_cast<mp_bitcnt_t>(bit))) {
+      // t (x + c): the coefficients move up one, x^d = high[0].
+      mpz_swap(top.get_mpz_t(), t[d - 1].get_mpz_t());
+      for (size_t i = d; i-- > 0;) {
+        mpz_ptr v = t[i].get_mpz_t();
+        if (i == d - 1) {
+          mpz_mul_ui(v, top.get_mpz_t(), c);
+        } else {
+          mpz_mul_ui(v, v, c);
+        }
+        if (i > 0) mpz_add(v, v, t[i - 1].get_mpz_t());
+        mpz_addmul(v, top.get_mpz_t(), high[0][i].get_mpz_t());
+        mpz_tdiv_r(v, v, m);
+      }
+    }
+  }
+  return t;
+}
+
+namespace {
+
+// The largest degree whose roots PowLinearMod's powers find; FLINT's products (Kronecker
+// substitution) are faster above it. At 2048 to 4096 bits ours took 0.6 to 0.8 of FLINT's time
+// from degree 3 to 12, about the same at 16, and 1.4 to 2 times FLINT's at 32.
+constexpr slong kOwnPowerDegree = 16;
+
 // t := (x + c)^e mod p, by squarings and products with x + c, with the deadline looked at every
 // 32 squarings (a single power took 37 s at 4096 bits and degree 52); false when it passed.
 bool PowLinear(fmpz_mod_poly_t t, const fmpz_t c, const fmpz_t e, const fmpz_mod_poly_t p, const fmpz_mod_poly_t pinv,
@@ -370,7 +449,7 @@ bool PowLinear(fmpz_mod_poly_t t, const fmpz_t c, const fmpz_t e, const fmpz_mod
 }
 
 // A j-invariant of a curve with complex multiplication by d modulo n: a root of CurvePolynomial
-// (FLINT finds it). Nothing when no root turns up.
+// (Cantor-Zassenhaus). Nothing when no root turns up.
 std::optional<mpz_class> JInvariant(const mpz_class &n, const Discriminant &disc, const SquareRoots &square_roots,
                                     Clock::time_point deadline) {
   fmpz_t modulus, j;
@@ -395,6 +474,7 @@ std::optional<mpz_class> JInvariant(const mpz_class &n, const Discriminant &disc
   fmpz_init(c);
   fmpz_sub_ui(e, modulus, 1);
   fmpz_fdiv_q_2exp(e, e, 1);
+  const mpz_class half = (n - 1) / 2;
   fmpz_mod_poly_make_monic(p, p, ctx);
   for (int attempt = 0; attempt < 64 && fmpz_mod_poly_degree(p, ctx) > 1 && Clock::now() <= deadline; ++attempt) {
     if (fmpz_mod_poly_degree(p, ctx) == 2) {
@@ -415,11 +495,31 @@ std::optional<mpz_class> JInvariant(const mpz_class &n, const Discriminant &disc
       fmpz_mod_poly_set_coeff_fmpz(p, 0, c, ctx);  // x - root
       break;
     }
-    const mpz_class shift = RandomBelow(n);
-    fmpz_set_mpz(c, shift.get_mpz_t());
-    fmpz_mod_poly_reverse(finv, p, p->length, ctx);
-    fmpz_mod_poly_inv_series(finv, finv, p->length, ctx);
-    if (!PowLinear(t, c, e, p, finv, deadline, ctx)) break;
+    const slong degree = fmpz_mod_poly_degree(p, ctx);
+    if (degree <= kOwnPowerDegree) {
+      // A shift below 2^62 makes the products with x + c single-limb ones; the splits of f by
+      // such shifts are as even as by any.
+      const mpz_class shift = RandomBelow(mpz_class(1) << 62);
+      std::vector<mpz_class> f(static_cast<size_t>(degree));
+      for (slong k = 0; k < degree; ++k) {
+        fmpz_mod_poly_get_coeff_fmpz(c, p, k, ctx);
+        fmpz_get_mpz(f[static_cast<size_t>(k)].get_mpz_t(), c);
+      }
+      std::optional<std::vector<mpz_class>> power =
+          PowLinearMod(f, mpz_get_ui(shift.get_mpz_t()), half, n, deadline);
+      if (!power) break;
+      fmpz_mod_poly_zero(t, ctx);
+      for (size_t k = 0; k < power->size(); ++k) {
+        fmpz_set_mpz(c, (*power)[k].get_mpz_t());
+        fmpz_mod_poly_set_coeff_fmpz(t, static_cast<slong>(k), c, ctx);
+      }
+    } else {
+      const mpz_class shift = RandomBelow(n);
+      fmpz_set_mpz(c, shift.get_mpz_t());
+      fmpz_mod_poly_reverse(finv, p, p->length, ctx);
+      fmpz_mod_poly_inv_series(finv, finv, p->length, ctx);
+      if (!PowLinear(t, c, e, p, finv, deadline, ctx)) break;
+    }
     fmpz_mod_poly_sub_si(t, t, 1, ctx);
     fmpz_mod_poly_gcd(g, t, p, ctx);
     const slong dg = fmpz_mod_poly_degree(g, ctx), dp = fmpz_mod_poly_degree(p, ctx);

@@ -69,6 +69,15 @@ class CmCurves {
   mpz_class k_;  // j / (1728 - j)
 };
 
+// (x + c)^e modulo the monic f = x^d + f[d-1] x^(d-1) + ... + f[0] over the integers modulo n
+// (f[i] in [0, n), d >= 2, e >= 1): the coefficients of x^0 .. x^(d-1), in [0, n). Products of
+// coefficients are summed before one reduction modulo n for each coefficient of a square, which
+// makes a square modulo a polynomial of small degree two to three times as fast as FLINT's.
+// Nothing when the deadline passed (it is looked at every 32 squarings).
+std::optional<std::vector<mpz_class>> PowLinearMod(const std::vector<mpz_class> &f, unsigned long c,
+                                                   const mpz_class &e, const mpz_class &n,
+                                                   Clock::time_point deadline);
+
 // For tests: the degree of the polynomial whose roots the search takes as j-invariants for the
 // discriminant d of its table, modulo a prime n with 4n = u^2 + |d| v^2: h / 2^(t-1) for d of
 // class number h and t prime discriminants when the factor of one genus comes out, else h; 0 for

@@ -1,14 +1,18 @@
 // ecpp_check_test.cpp  Inside the library: the certificate checker fed certificates directly, those
 // the search makes and the same with one field changed, the chains it must refuse, and forged
 // certificates of composites that pass every check but one.
+#include <flint/fmpz_mod_poly.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ecpp_check.h"
 #include "ecpp.h"
+#include "ecpp_cm.h"
 
 namespace {
 
@@ -378,6 +382,71 @@ TEST(EcppSearch, CurvesComeFromTheFactorOfOneGenus) {
       n = four_n / 4;
     } while (four_n % 4 != 0 || mpz_probab_prime_p(n.get_mpz_t(), 30) == 0);
     EXPECT_EQ(qxi::CurvePolynomialDegree(c.d, n), c.degree);
+  }
+}
+
+// The powers that split the class polynomials, against FLINT's powers modulo a polynomial: small
+// and large moduli (a shift above n among them), degrees on both sides of the lazy reduction's
+// rows, sparse and full polynomials, exponents of one and two bits and (n - 1) / 2.
+TEST(EcppSearch, PowersModuloAPolynomialAgreeWithFlint) {
+  gmp_randclass random(gmp_randinit_mt);
+  random.seed(11);
+  for (const int bits : {61, 1024}) {
+    const mpz_class n = PrimeAbove(bits - 1, 1000);
+    fmpz_t modulus, z, power;
+    fmpz_init(modulus);
+    fmpz_init(z);
+    fmpz_init(power);
+    fmpz_set_mpz(modulus, n.get_mpz_t());
+    fmpz_mod_ctx_t ctx;
+    fmpz_mod_ctx_init(ctx, modulus);
+    fmpz_mod_poly_t f, base, expected;
+    fmpz_mod_poly_init(f, ctx);
+    fmpz_mod_poly_init(base, ctx);
+    fmpz_mod_poly_init(expected, ctx);
+    for (const size_t degree : {2, 3, 5, 8, 17}) {
+      for (const int shape : {0, 1, 2}) {  // random, x^d + 1, every coefficient n - 1
+        std::vector<mpz_class> coeffs(degree);
+        for (size_t k = 0; k < degree; ++k) {
+          coeffs[k] = shape == 0 ? mpz_class(random.get_z_range(n)) : shape == 1 ? mpz_class(k == 0) : n - 1;
+        }
+        const unsigned long c = shape == 2 ? ~0ul >> 2 : mpz_class(random.get_z_bits(40)).get_ui();
+        for (const mpz_class &e : {mpz_class(1), mpz_class(3), mpz_class((n - 1) / 2)}) {
+          SCOPED_TRACE(std::to_string(bits) + " bits, degree " + std::to_string(degree) + ", shape " +
+                       std::to_string(shape) + ", e of " + std::to_string(mpz_sizeinbase(e.get_mpz_t(), 2)) + " bits");
+          fmpz_mod_poly_zero(f, ctx);
+          for (size_t k = 0; k < degree; ++k) {
+            fmpz_set_mpz(z, coeffs[k].get_mpz_t());
+            fmpz_mod_poly_set_coeff_fmpz(f, static_cast<slong>(k), z, ctx);
+          }
+          fmpz_mod_poly_set_coeff_ui(f, static_cast<slong>(degree), 1, ctx);
+          fmpz_mod_poly_zero(base, ctx);
+          fmpz_mod_poly_set_coeff_ui(base, 1, 1, ctx);
+          fmpz_mod_poly_set_coeff_ui(base, 0, c, ctx);
+          fmpz_set_mpz(power, e.get_mpz_t());
+          fmpz_mod_poly_powmod_fmpz_binexp(expected, base, power, f, ctx);
+          const std::optional<std::vector<mpz_class>> mine =
+              qxi::PowLinearMod(coeffs, c, e, n, qxi::Clock::now() + std::chrono::minutes(5));
+          ASSERT_TRUE(mine.has_value());
+          ASSERT_EQ(mine->size(), degree);
+          for (size_t k = 0; k < degree; ++k) {
+            fmpz_mod_poly_get_coeff_fmpz(z, expected, static_cast<slong>(k), ctx);
+            mpz_class want;
+            fmpz_get_mpz(want.get_mpz_t(), z);
+            EXPECT_EQ((*mine)[k], want) << "coefficient " << k;
+          }
+        }
+      }
+    }
+    // A deadline already passed ends the power at its first look.
+    EXPECT_FALSE(qxi::PowLinearMod({1, 2, 3}, 5, (n - 1) / 2, n, qxi::Clock::now() - std::chrono::seconds(1)));
+    fmpz_mod_poly_clear(expected, ctx);
+    fmpz_mod_poly_clear(base, ctx);
+    fmpz_mod_poly_clear(f, ctx);
+    fmpz_mod_ctx_clear(ctx);
+    fmpz_clear(power);
+    fmpz_clear(z);
+    fmpz_clear(modulus);
   }
 }
 
