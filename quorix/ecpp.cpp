@@ -573,7 +573,7 @@ enum class Curve { kFound, kNone, kLate };
 
 // The curve and point of one link: kNone when none turns up (a wrong link: n or q not prime),
 // kLate when the deadline passed first.
-Curve CurveOf(const Link &link, Clock::time_point deadline, EcppStep *step_out) {
+Curve CurveOf(const Link &link, Clock::time_point deadline, EcppCheckedSteps *checked, EcppStep *step_out) {
   const mpz_class &n = link.n;
   const SquareRoots roots(n);
   CmCurves curves;
@@ -617,7 +617,7 @@ Curve CurveOf(const Link &link, Clock::time_point deadline, EcppStep *step_out) 
       std::optional<mpz_class> y = roots(x * x * x + a * x + b);
       if (!y || *y == 0) continue;
       EcppStep step{n, a, b, link.m, link.q, x, *y};
-      const EcppVerdict verdict = CheckEcppStep(step);
+      const EcppVerdict verdict = checked ? checked->Check(step) : CheckEcppStep(step);
       if (verdict == EcppVerdict::kComposite) return Curve::kNone;
       if (verdict == EcppVerdict::kPrime) {
         *step_out = std::move(step);
@@ -634,7 +634,7 @@ Curve CurveOf(const Link &link, Clock::time_point deadline, EcppStep *step_out) 
 namespace {
 
 EcppSearch Search(const mpz_class &n, double seconds, size_t first_tier, std::vector<EcppStep> *steps,
-                  const EcppProgress &progress) {
+                  const EcppProgress &progress, EcppCheckedSteps *checked) {
   const Clock::time_point start = Clock::now();
   auto after = [&](double s) { return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s)); };
   const Clock::time_point deadline = after(seconds);
@@ -708,7 +708,7 @@ EcppSearch Search(const mpz_class &n, double seconds, size_t first_tier, std::ve
         if (job->dropped) continue;
       }
       const Tokens::Hold hold(tokens);
-      job->result = CurveOf(job->link, deadline, &job->step);
+      job->result = CurveOf(job->link, deadline, checked, &job->step);
     }
     flint_cleanup();  // this thread's FLINT and arb caches, before the thread ends
   });
@@ -726,13 +726,13 @@ EcppSearch Search(const mpz_class &n, double seconds, size_t first_tier, std::ve
 }  // namespace
 
 EcppSearch SearchEcppCertificate(const mpz_class &n, double seconds, std::vector<EcppStep> *steps,
-                                 const EcppProgress &progress) {
-  return Search(n, seconds, FirstTier(), steps, progress);
+                                 const EcppProgress &progress, EcppCheckedSteps *checked) {
+  return Search(n, seconds, FirstTier(), steps, progress, checked);
 }
 
 EcppSearch SearchEcppCertificateWithFirstTier(const mpz_class &n, double seconds, size_t first_tier,
                                               std::vector<EcppStep> *steps) {
-  return Search(n, seconds, std::min(first_tier, FirstTier()), steps, {});
+  return Search(n, seconds, std::min(first_tier, FirstTier()), steps, {}, nullptr);
 }
 
 }  // namespace qxi

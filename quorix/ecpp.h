@@ -26,10 +26,10 @@ using EcppProgress = std::function<void(size_t steps, size_t bits)>;
 // Searches a certificate for n, an odd BPSW probable prime above 2^64 prime to 6, on the call's
 // threads; gives up once `seconds` have passed, and not before: a number that the first tier of
 // discriminants does not serve goes on to the second. (Only a number that no discriminant of
-// either tier serves with a prime order would end the search sooner, and none is known: each of
-// the tens of thousands that serve gives another order.)
+// the tens of thousands that serve gives another order.) Every step is checked by
+// checked->Check when `checked` is given (by CheckEcppStep otherwise).
 EcppSearch SearchEcppCertificate(const mpz_class &n, double seconds, std::vector<EcppStep> *steps,
-                                 const EcppProgress &progress = {});
+                                 const EcppProgress &progress = {}, EcppCheckedSteps *checked = nullptr);
 
 // For tests: the search with n's own first tier cut to the table's first `first_tier` entries
 // (0: none), as if n were a number that the first tier does not serve.

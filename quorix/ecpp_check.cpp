@@ -286,14 +286,34 @@ EcppVerdict CheckEcppStep(const EcppStep &s) {
   return EcppVerdict::kPrime;
 }
 
-EcppVerdict CheckEcppCertificate(const mpz_class &n, const std::vector<EcppStep> &steps) {
+EcppVerdict EcppCheckedSteps::Check(const EcppStep &step) {
+  const EcppVerdict verdict = CheckEcppStep(step);
+  if (verdict == EcppVerdict::kPrime) {
+    std::lock_guard<std::mutex> guard(lock_);
+    prime_.push_back(step);
+  }
+  return verdict;
+}
+
+bool EcppCheckedSteps::FoundPrime(const EcppStep &s) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  for (const EcppStep &k : prime_) {
+    if (k.n == s.n && k.a == s.a && k.b == s.b && k.m == s.m && k.q == s.q && k.x == s.x && k.y == s.y) return true;
+  }
+  return false;
+}
+
+EcppVerdict CheckEcppCertificate(const mpz_class &n, const std::vector<EcppStep> &steps,
+                                 const EcppCheckedSteps *checked) {
   if (steps.empty()) return mpz_sizeinbase(n.get_mpz_t(), 2) <= 64 && SmallPrime(n) ? EcppVerdict::kPrime : EcppVerdict::kInvalid;
   for (size_t i = 0; i < steps.size(); ++i) {
     if (steps[i].n != (i == 0 ? n : steps[i - 1].q)) return EcppVerdict::kInvalid;
   }
   // The steps are independent once linked: checked side by side.
   std::vector<EcppVerdict> verdicts(steps.size(), EcppVerdict::kInvalid);
-  ParallelFor(steps.size(), [&](size_t i) { verdicts[i] = CheckEcppStep(steps[i]); });
+  ParallelFor(steps.size(), [&](size_t i) {
+    verdicts[i] = checked && checked->FoundPrime(steps[i]) ? EcppVerdict::kPrime : CheckEcppStep(steps[i]);
+  });
   if (verdicts[0] == EcppVerdict::kComposite) return EcppVerdict::kComposite;
   for (EcppVerdict v : verdicts) {
     if (v != EcppVerdict::kPrime) return EcppVerdict::kInvalid;

@@ -6,6 +6,7 @@
 
 #include <gmpxx.h>
 
+#include <mutex>
 #include <vector>
 
 namespace qxi {
@@ -27,10 +28,27 @@ enum class EcppVerdict {
 // up.
 EcppVerdict CheckEcppStep(const EcppStep &step);
 
+// The steps that CheckEcppStep found prime during one proof, each kept whole. The search checks
+// every step as it finds it (to know its curve and point right), and the certificate's check then
+// takes the verdict of a step equal to a kept one in every field instead of making it again: a
+// tenth of a 2048-bit proof on one thread. Shared by the search's threads.
+class EcppCheckedSteps {
+ public:
+  // CheckEcppStep's verdict; the step is kept when it is kPrime.
+  EcppVerdict Check(const EcppStep &step);
+  // Whether Check found this very step (every field equal) prime.
+  bool FoundPrime(const EcppStep &step) const;
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<EcppStep> prime_;
+};
+
 // Checks a chain for n: the first step's n is n, each next step's n is the previous q, and the
 // last q is below 2^64 (decided there by deterministic Miller-Rabin). An empty chain is valid for
-// n below 2^64 only.
-EcppVerdict CheckEcppCertificate(const mpz_class &n, const std::vector<EcppStep> &steps);
+// n below 2^64 only. The steps that `checked` found prime are not checked again.
+EcppVerdict CheckEcppCertificate(const mpz_class &n, const std::vector<EcppStep> &steps,
+                                 const EcppCheckedSteps *checked = nullptr);
 
 }  // namespace qxi
 

@@ -197,8 +197,11 @@ int ProvedByNeighbours(const mpz_class &n) {
 // QX_ERR_TIME; a certificate that fails its check is a fault of the search: QX_ERR_INTERNAL.
 bool EllipticCurveProof(const mpz_class &n, double seconds, std::vector<EcppStep> *steps,
                         const ProofProgress &progress = {}) {
-  if (SearchEcppCertificate(n, seconds, steps, progress) != EcppSearch::kFound) Fail(QX_ERR_TIME);
-  switch (CheckEcppCertificate(n, *steps)) {
+  // The search's step checks are the checker's own, and kept: the whole chain is checked below
+  // without making them again.
+  EcppCheckedSteps checked;
+  if (SearchEcppCertificate(n, seconds, steps, progress, &checked) != EcppSearch::kFound) Fail(QX_ERR_TIME);
+  switch (CheckEcppCertificate(n, *steps, &checked)) {
     case EcppVerdict::kPrime: return true;
     case EcppVerdict::kComposite: return false;
     case EcppVerdict::kInvalid: break;

@@ -36,71 +36,81 @@ TEST(EcppChecker, ChainsWithoutStepsAndTheirEnds) {
   EXPECT_EQ(CheckEcppCertificate(35, {shared}), EcppVerdict::kComposite);
 }
 
-std::vector<EcppStep> Certificate(const mpz_class &n) {
+std::vector<EcppStep> Certificate(const mpz_class &n, qxi::EcppCheckedSteps *checked = nullptr) {
   std::vector<EcppStep> steps;
-  EXPECT_EQ(qxi::SearchEcppCertificate(n, 120, &steps), qxi::EcppSearch::kFound);
+  EXPECT_EQ(qxi::SearchEcppCertificate(n, 120, &steps, {}, checked), qxi::EcppSearch::kFound);
   return steps;
 }
 
 TEST(EcppChecker, AcceptsTheSearchsCertificates) {
   for (int bits : {70, 200, 600}) {
     const mpz_class n = PrimeAbove(bits, 12345);
-    const std::vector<EcppStep> steps = Certificate(n);
+    qxi::EcppCheckedSteps checked;
+    const std::vector<EcppStep> steps = Certificate(n, &checked);
     ASSERT_FALSE(steps.empty()) << bits;
     EXPECT_EQ(CheckEcppCertificate(n, steps), EcppVerdict::kPrime) << bits;
+    // The search's own checks found every step of its certificate prime.
+    for (const EcppStep &step : steps) EXPECT_TRUE(checked.FoundPrime(step)) << bits;
     EXPECT_LT(mpz_sizeinbase(steps.back().q.get_mpz_t(), 2), 65u);
   }
 }
 
-// Every field of the first, a middle and the last step changed in turn: never "prime".
+// Every field of the first, a middle and the last step changed in turn: never "prime", also when
+// the unchanged steps were found prime before (as the search's checks find them).
 TEST(EcppChecker, RejectsEveryOneFieldChange) {
   const mpz_class n = PrimeAbove(300, 777);
   const std::vector<EcppStep> good = Certificate(n);
   ASSERT_GE(good.size(), 3u);
   ASSERT_EQ(CheckEcppCertificate(n, good), EcppVerdict::kPrime);
-  struct Mutation {
-    const char *name;
-    std::function<void(EcppStep &)> apply;
-  };
-  const Mutation mutations[] = {
-      {"n + 2", [](EcppStep &s) { s.n += 2; }},
-      {"a + 1", [](EcppStep &s) { s.a = (s.a + 1) % s.n; }},
-      {"b + 1", [](EcppStep &s) { s.b = (s.b + 1) % s.n; }},
-      {"x + 1", [](EcppStep &s) { s.x = (s.x + 1) % s.n; }},
-      {"y + 1", [](EcppStep &s) { s.y = (s.y + 1) % s.n; }},
-      {"-y (the opposite point)", [](EcppStep &s) { s.y = s.n - s.y; }},
-      {"m + 1", [](EcppStep &s) { s.m += 1; }},
-      {"m + q", [](EcppStep &s) { s.m += s.q; }},
-      {"m of the twist", [](EcppStep &s) { s.m = 2 * (s.n + 1) - s.m; }},
-      {"q + 2", [](EcppStep &s) { s.q += 2; }},
-      {"q = 1", [](EcppStep &s) { s.q = 1; }},
-      {"a + n (unreduced)", [](EcppStep &s) { s.a += s.n; }},
-      {"the point (0, 0)", [](EcppStep &s) { s.x = 0; s.y = 0; }},
-  };
-  for (size_t index : {size_t{0}, good.size() / 2, good.size() - 1}) {
-    for (const Mutation &mutation : mutations) {
-      SCOPED_TRACE(std::string(mutation.name) + " in step " + std::to_string(index));
-      std::vector<EcppStep> steps = good;
-      mutation.apply(steps[index]);
-      const EcppVerdict v = CheckEcppCertificate(n, steps);
-      if (std::string(mutation.name).rfind("-y", 0) == 0) {
-        EXPECT_EQ(v, EcppVerdict::kPrime);  // -P has the same order as P: a valid certificate
-      } else {
-        EXPECT_NE(v, EcppVerdict::kPrime);
+  qxi::EcppCheckedSteps checked;
+  for (const EcppStep &step : good) ASSERT_EQ(checked.Check(step), EcppVerdict::kPrime);
+  const qxi::EcppCheckedSteps *const records[] = {nullptr, &checked};
+  for (const qxi::EcppCheckedSteps *known : records) {
+    SCOPED_TRACE(known ? "with the steps found prime before" : "alone");
+    struct Mutation {
+      const char *name;
+      std::function<void(EcppStep &)> apply;
+    };
+    const Mutation mutations[] = {
+        {"n + 2", [](EcppStep &s) { s.n += 2; }},
+        {"a + 1", [](EcppStep &s) { s.a = (s.a + 1) % s.n; }},
+        {"b + 1", [](EcppStep &s) { s.b = (s.b + 1) % s.n; }},
+        {"x + 1", [](EcppStep &s) { s.x = (s.x + 1) % s.n; }},
+        {"y + 1", [](EcppStep &s) { s.y = (s.y + 1) % s.n; }},
+        {"-y (the opposite point)", [](EcppStep &s) { s.y = s.n - s.y; }},
+        {"m + 1", [](EcppStep &s) { s.m += 1; }},
+        {"m + q", [](EcppStep &s) { s.m += s.q; }},
+        {"m of the twist", [](EcppStep &s) { s.m = 2 * (s.n + 1) - s.m; }},
+        {"q + 2", [](EcppStep &s) { s.q += 2; }},
+        {"q = 1", [](EcppStep &s) { s.q = 1; }},
+        {"a + n (unreduced)", [](EcppStep &s) { s.a += s.n; }},
+        {"the point (0, 0)", [](EcppStep &s) { s.x = 0; s.y = 0; }},
+    };
+    for (size_t index : {size_t{0}, good.size() / 2, good.size() - 1}) {
+      for (const Mutation &mutation : mutations) {
+        SCOPED_TRACE(std::string(mutation.name) + " in step " + std::to_string(index));
+        std::vector<EcppStep> steps = good;
+        mutation.apply(steps[index]);
+        const EcppVerdict v = CheckEcppCertificate(n, steps, known);
+        if (std::string(mutation.name).rfind("-y", 0) == 0) {
+          EXPECT_EQ(v, EcppVerdict::kPrime);  // -P has the same order as P: a valid certificate
+        } else {
+          EXPECT_NE(v, EcppVerdict::kPrime);
+        }
       }
     }
+    // The chain itself: a step left out, two swapped, another number asked about.
+    std::vector<EcppStep> steps = good;
+    steps.erase(steps.begin() + 1);
+    EXPECT_EQ(CheckEcppCertificate(n, steps, known), EcppVerdict::kInvalid);
+    steps = good;
+    std::swap(steps[0], steps[1]);
+    EXPECT_EQ(CheckEcppCertificate(n, steps, known), EcppVerdict::kInvalid);
+    steps = good;
+    steps.pop_back();  // ends on a q above 2^64
+    EXPECT_EQ(CheckEcppCertificate(n, steps, known), EcppVerdict::kInvalid);
+    EXPECT_EQ(CheckEcppCertificate(n + 2, good, known), EcppVerdict::kInvalid);
   }
-  // The chain itself: a step left out, two swapped, another number asked about.
-  std::vector<EcppStep> steps = good;
-  steps.erase(steps.begin() + 1);
-  EXPECT_EQ(CheckEcppCertificate(n, steps), EcppVerdict::kInvalid);
-  steps = good;
-  std::swap(steps[0], steps[1]);
-  EXPECT_EQ(CheckEcppCertificate(n, steps), EcppVerdict::kInvalid);
-  steps = good;
-  steps.pop_back();  // ends on a q above 2^64
-  EXPECT_EQ(CheckEcppCertificate(n, steps), EcppVerdict::kInvalid);
-  EXPECT_EQ(CheckEcppCertificate(n + 2, good), EcppVerdict::kInvalid);
 }
 
 // ---- Forged certificates ----
