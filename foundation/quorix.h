@@ -226,10 +226,11 @@ QX_API int32_t QX_ISPRIME_DIV(int32_t *a);
    1 is returned (a certificate that fails its check gives QX_ERR_INTERNAL); at any size up to the
    test size when n + 1 is a power of two (Lucas-Lehmer) or n - 1 is mostly small primes
    (Pocklington; Proth primes). The proof runs on the call's threads: on 15 idle cores 2048 bits
-   take about 1.5 s, 3072 bits 6 to 12 s and 4096 bits 15 to 37 s (median 21 s); on 4 cores
-   (the machine's others busy) about 3 s, 16 to 24 s and 50 to 80 s, and on one 8 to 15 s,
-   50 to 90 s and 3 to 5 minutes, so that 4 cores or fewer prove few 4096-bit numbers and one
-   core few of 3072 bits within the call's time; a search not done within 55 s is given up and
+   take 1 to 1.5 s, 3072 bits 5 to 11 s and 4096 bits 16 to 29 s (median 17 s); on 4 cores
+   (the machine's others busy) 2 to 3 s, 13 to 20 s and 34 to 72 s, on 2 cores 4096 bits 1.5 to
+   2.5 minutes, and on one 7 to 10 s, 43 to 66 s and 2.3 to 4 minutes, so that 4 cores prove
+   about half of the 4096-bit numbers within the call's time and 2 cores none, and one core about
+   half of those of 3072 bits; a search not done within 55 s is given up and
    the call refused with QX_ERR_TIME (the answer 0 then says nothing about the number;
    QX_PRIMECERT takes a longer limit). Any other probable prime above 4096 bits and, like
    QX_ISPRIME_F with 3 rounds, an odd number beyond the test size with no factor in the prime
@@ -242,11 +243,12 @@ QX_API int32_t QX_ISPRIME_SLOW(int32_t *a);
    from a itself down to a prime below 2^64: the curve y^2 = x^3 + a4 x + b mod N through (x, y),
    its order m = N + 1 - t and the next step's N = m / s. A prime that QX_ISPRIME_SLOW proves
    otherwise (fmpz_is_prime up to 512 bits, Lucas-Lehmer, Pocklington) gets such a chain too, from
-   the same search. The certificate is checked whole, as
-   QX_PRIMECERT_CHECK checks it, before the call returns. The text is decimal and ", "-separated on
+   the same search. The certificate is checked before the call returns, by the checker of
+   QX_PRIMECERT_CHECK: each step as the search finds it (the search knows its curve right by that
+   check), then the chain whole. The text is decimal and ", "-separated on
    one line, without a line end (about 450 KB at 4096 bits). *seconds (1 to QX_MAX_PROOF_SECONDS)
    is the call's time limit: the search may take 11/12 of it (60 gives QX_ISPRIME_SLOW's 55 s),
-   then the check follows (at 4096 bits 0.7 s on 15 cores, 2 s on 4, 8 s on one thread).
+   then the chain's check follows (milliseconds: its steps were checked as they were found).
    0 with the certificate; 1 when a is not a prime (below 2, failing the BPSW test, or shown
    composite by the proof), d empty; QX_ERR_TIME when the search did not
    finish within its time (the number may well be prime: a longer limit or more cores may prove
