@@ -422,8 +422,8 @@ std::optional<std::vector<mpz_class>> PowLinearMod(const std::vector<mpz_class> 
 namespace {
 
 // The largest degree whose roots PowLinearMod's powers find; FLINT's products (Kronecker
-// substitution) are faster above it. At 2048 to 4096 bits ours took 0.6 to 0.8 of FLINT's time
-// from degree 3 to 12, about the same at 16, and 1.4 to 2 times FLINT's at 32.
+// substitution) are faster above it. At 2048 to 4096 bits ours took 0.6 to 0.9 of FLINT's time
+// from degree 3 to 12, about the same at 16, and 1.1 to 1.7 times FLINT's at 32.
 constexpr slong kOwnPowerDegree = 16;
 
 // t := (x + c)^e mod p, by squarings and products with x + c, with the deadline looked at every
@@ -497,9 +497,9 @@ std::optional<mpz_class> JInvariant(const mpz_class &n, const Discriminant &disc
     }
     const slong degree = fmpz_mod_poly_degree(p, ctx);
     if (degree <= kOwnPowerDegree) {
-      // A shift below 2^62 makes the products with x + c single-limb ones; the splits of f by
-      // such shifts are as even as by any.
-      const mpz_class shift = RandomBelow(mpz_class(1) << 62);
+      // A shift below 2^32 (an unsigned long everywhere, 32 bits on Windows) makes the products
+      // with x + c ones by a single limb; the splits of f by such shifts are as even as by any.
+      const mpz_class shift = RandomBelow(mpz_class(1) << 32);
       std::vector<mpz_class> f(static_cast<size_t>(degree));
       for (slong k = 0; k < degree; ++k) {
         fmpz_mod_poly_get_coeff_fmpz(c, p, k, ctx);

@@ -72,8 +72,8 @@ class CmCurves {
 // (x + c)^e modulo the monic f = x^d + f[d-1] x^(d-1) + ... + f[0] over the integers modulo n
 // (f[i] in [0, n), d >= 2, e >= 1): the coefficients of x^0 .. x^(d-1), in [0, n). Products of
 // coefficients are summed before one reduction modulo n for each coefficient of a square, which
-// makes a square modulo a polynomial of small degree two to three times as fast as FLINT's.
-// Nothing when the deadline passed (it is looked at every 32 squarings).
+// makes a power modulo a polynomial of degree 3 to 12 1.2 to 1.7 times as fast as FLINT's (2048 to
+// 4096 bits). Nothing when the deadline passed (it is looked at every 32 squarings).
 std::optional<std::vector<mpz_class>> PowLinearMod(const std::vector<mpz_class> &f, unsigned long c,
                                                    const mpz_class &e, const mpz_class &n,
                                                    Clock::time_point deadline);

@@ -395,13 +395,13 @@ TEST(EcppSearch, CurvesComeFromTheFactorOfOneGenus) {
   }
 }
 
-// The powers that split the class polynomials, against FLINT's powers modulo a polynomial: small
-// and large moduli (a shift above n among them), degrees on both sides of the lazy reduction's
-// rows, sparse and full polynomials, exponents of one and two bits and (n - 1) / 2.
+// The powers that split the class polynomials, against FLINT's powers modulo a polynomial: a
+// modulus of one limb (below the largest shift) and one of 16, degrees on both sides of the lazy
+// reduction's rows, sparse and full polynomials, exponents of one and two bits and (n - 1) / 2.
 TEST(EcppSearch, PowersModuloAPolynomialAgreeWithFlint) {
   gmp_randclass random(gmp_randinit_mt);
   random.seed(11);
-  for (const int bits : {61, 1024}) {
+  for (const int bits : {31, 1024}) {
     const mpz_class n = PrimeAbove(bits - 1, 1000);
     fmpz_t modulus, z, power;
     fmpz_init(modulus);
@@ -420,7 +420,7 @@ TEST(EcppSearch, PowersModuloAPolynomialAgreeWithFlint) {
         for (size_t k = 0; k < degree; ++k) {
           coeffs[k] = shape == 0 ? mpz_class(random.get_z_range(n)) : shape == 1 ? mpz_class(k == 0) : n - 1;
         }
-        const unsigned long c = shape == 2 ? ~0ul >> 2 : mpz_class(random.get_z_bits(40)).get_ui();
+        const unsigned long c = shape == 2 ? 0xffffffffu : mpz_class(random.get_z_bits(31)).get_ui();
         for (const mpz_class &e : {mpz_class(1), mpz_class(3), mpz_class((n - 1) / 2)}) {
           SCOPED_TRACE(std::to_string(bits) + " bits, degree " + std::to_string(degree) + ", shape " +
                        std::to_string(shape) + ", e of " + std::to_string(mpz_sizeinbase(e.get_mpz_t(), 2)) + " bits");
