@@ -573,7 +573,7 @@ enum class Curve { kFound, kNone, kLate };
 
 // The curve and point of one link: kNone when none turns up (a wrong link: n or q not prime),
 // kLate when the deadline passed first.
-Curve CurveOf(const Link &link, Clock::time_point deadline, EcppCheckedSteps *checked, EcppStep *step_out) {
+Curve CurveOf(const Link &link, Clock::time_point deadline, EcppCheckedSteps &checked, EcppStep *step_out) {
   const mpz_class &n = link.n;
   const SquareRoots roots(n);
   CmCurves curves;
@@ -617,7 +617,7 @@ Curve CurveOf(const Link &link, Clock::time_point deadline, EcppCheckedSteps *ch
       std::optional<mpz_class> y = roots(x * x * x + a * x + b);
       if (!y || *y == 0) continue;
       EcppStep step{n, a, b, link.m, link.q, x, *y};
-      const EcppVerdict verdict = checked ? checked->Check(step) : CheckEcppStep(step);
+      const EcppVerdict verdict = checked.Check(step);
       if (verdict == EcppVerdict::kComposite) return Curve::kNone;
       if (verdict == EcppVerdict::kPrime) {
         *step_out = std::move(step);
@@ -659,6 +659,8 @@ EcppSearch Search(const mpz_class &n, double seconds, size_t first_tier, std::ve
   std::vector<size_t> at_depth;  // the job of each link of the chain
   size_t next_job = 0;
   bool closed = false, complete = false;
+  EcppCheckedSteps own;  // the caller's record of the step checks, or the search's own
+  EcppCheckedSteps &record = checked ? *checked : own;
   const unsigned threads = ThreadCount();
   Tokens tokens(threads);
   std::atomic<bool> stop{false};
@@ -708,7 +710,7 @@ EcppSearch Search(const mpz_class &n, double seconds, size_t first_tier, std::ve
         if (job->dropped) continue;
       }
       const Tokens::Hold hold(tokens);
-      job->result = CurveOf(job->link, deadline, checked, &job->step);
+      job->result = CurveOf(job->link, deadline, record, &job->step);
     }
     flint_cleanup();  // this thread's FLINT and arb caches, before the thread ends
   });

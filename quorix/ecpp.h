@@ -26,8 +26,9 @@ using EcppProgress = std::function<void(size_t steps, size_t bits)>;
 // Searches a certificate for n, an odd BPSW probable prime above 2^64 prime to 6, on the call's
 // threads; gives up once `seconds` have passed, and not before: a number that the first tier of
 // discriminants does not serve goes on to the second. (Only a number that no discriminant of
-// the tens of thousands that serve gives another order.) Every step is checked by
-// checked->Check when `checked` is given (by CheckEcppStep otherwise).
+// either tier serves with a prime order would end the search sooner, and none is known: each of
+// the tens of thousands that serve gives another order.) Every step is checked through
+// `checked` when it is given (a record of the search's own otherwise).
 EcppSearch SearchEcppCertificate(const mpz_class &n, double seconds, std::vector<EcppStep> *steps,
                                  const EcppProgress &progress = {}, EcppCheckedSteps *checked = nullptr);
 

@@ -6,6 +6,7 @@
 // the step.
 #include "ecpp_check.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "threads.h"
@@ -297,10 +298,7 @@ EcppVerdict EcppCheckedSteps::Check(const EcppStep &step) {
 
 bool EcppCheckedSteps::FoundPrime(const EcppStep &s) const {
   std::lock_guard<std::mutex> guard(lock_);
-  for (const EcppStep &k : prime_) {
-    if (k.n == s.n && k.a == s.a && k.b == s.b && k.m == s.m && k.q == s.q && k.x == s.x && k.y == s.y) return true;
-  }
-  return false;
+  return std::find(prime_.begin(), prime_.end(), s) != prime_.end();
 }
 
 EcppVerdict CheckEcppCertificate(const mpz_class &n, const std::vector<EcppStep> &steps,

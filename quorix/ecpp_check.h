@@ -15,6 +15,7 @@ namespace qxi {
 // of q) and its point (x, y).
 struct EcppStep {
   mpz_class n, a, b, m, q, x, y;
+  bool operator==(const EcppStep &) const = default;  // every field equal
 };
 
 enum class EcppVerdict {

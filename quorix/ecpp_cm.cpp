@@ -472,9 +472,8 @@ std::optional<mpz_class> JInvariant(const mpz_class &n, const Discriminant &disc
   fmpz_t e, c;
   fmpz_init(e);
   fmpz_init(c);
-  fmpz_sub_ui(e, modulus, 1);
-  fmpz_fdiv_q_2exp(e, e, 1);
   const mpz_class half = (n - 1) / 2;
+  fmpz_set_mpz(e, half.get_mpz_t());
   fmpz_mod_poly_make_monic(p, p, ctx);
   for (int attempt = 0; attempt < 64 && fmpz_mod_poly_degree(p, ctx) > 1 && Clock::now() <= deadline; ++attempt) {
     if (fmpz_mod_poly_degree(p, ctx) == 2) {
