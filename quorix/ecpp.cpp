@@ -8,9 +8,10 @@
 // grow with the degree of the polynomial (the class number over 2^(t-1) for t prime
 // discriminants, by genus theory), so discriminants are tried in order of that degree and of the
 // square roots modulo N they need, the cheap ones first at every step, and scored by bits removed
-// per cost. A number that the table's first tier does not serve goes on to its second (larger
-// class numbers), so the search ends only when its time does. The complex multiplication itself
-// (the table, class polynomials, curves) is in ecpp_cm.cpp.
+// per cost. The cheap degrees of the table's second tier (larger class numbers, more prime
+// discriminants) come next, then the first tier's larger degrees, then the rest of the second, so
+// the search ends only when its time does. The complex multiplication itself (the table, class
+// polynomials, curves) is in ecpp_cm.cpp.
 #include "ecpp.h"
 
 #include <flint/flint.h>
@@ -29,6 +30,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "core.h"
 #include "ecpp_cm.h"
@@ -355,22 +357,32 @@ using ChainEvent = std::function<void(size_t depth, const Link *link)>;
 bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<bool> &stop_all,
              Tokens &tokens, const ChainEvent &event, size_t first_tier) {
   const auto &table = Discriminants();
-  // A number first tries the discriminants of root degree up to kCheapClass only (stage 0). When
-  // none of them serves, a number above it that has cheap ones left looks for another q: that
-  // costs far less than the larger degrees, whose roots dominate the time (a 4096-bit root took
-  // 37 s at degree 52, 2 s at degree 8). Only when none above has any left does the number go on
-  // to the rest of the first tier (stage 1), and past that, when no number above has anything
-  // left, to the second tier (stage 2).
-  using Stages = std::array<size_t, 4>;
-  auto stages_of = [&](size_t first) {
-    const size_t cheap = static_cast<size_t>(
-        std::upper_bound(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(first), kCheapClass,
-                         [](int degree, const Discriminant &x) { return degree < x.degree; }) -
+  // A number first tries the first tier's discriminants of root degree up to kCheapClass (stage 0),
+  // then the second tier's (stage 1): their class numbers are larger, but they are products of
+  // four or more prime discriminants, mostly small ones whose roots stage 0 has made, so a try
+  // costs little more than Cornacchia. When neither serves, a number above it that has cheap
+  // ones left looks for another q: that costs far less than the larger degrees, whose roots
+  // dominate the time (a 4096-bit root took 37 s at degree 52, 2 s at degree 8). Only when none
+  // above has any left does the number go on to the rest of the first tier (stage 2), and past
+  // that, when no number above has anything left, to the rest of the second (stage 3).
+  using Range = std::pair<size_t, size_t>;
+  using Stages = std::array<Range, 4>;
+  auto cheap_end = [&](size_t from, size_t to) {  // the end of [from, to)'s degrees up to kCheapClass
+    return static_cast<size_t>(
+        std::upper_bound(table.begin() + static_cast<std::ptrdiff_t>(from), table.begin() + static_cast<std::ptrdiff_t>(to),
+                         kCheapClass, [](int degree, const Discriminant &x) { return degree < x.degree; }) -
         table.begin());
-    return Stages{0, cheap, first, table.size()};
+  };
+  auto stages_of = [&](size_t first) {
+    const size_t cheap = cheap_end(0, first);
+    // A first tier cut short (for tests) has no cheap second stage: the rest of the table is its
+    // last, as it is for the discriminants of a number that its first tier does not serve.
+    if (first < FirstTier()) return Stages{{{0, cheap}, {first, first}, {cheap, first}, {first, table.size()}}};
+    const size_t cheap2 = cheap_end(first, table.size());
+    return Stages{{{0, cheap}, {first, cheap2}, {cheap, first}, {cheap2, table.size()}}};
   };
   const Stages stages = stages_of(FirstTier()), root_stages = stages_of(first_tier);
-  constexpr int kLastStage = 2;
+  constexpr int kLastCheap = 1, kLastStage = 3;
   struct Level {
     mpz_class n;
     Order order;                   // the discriminants of its stage left to try
@@ -384,14 +396,14 @@ bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<
     bool more() const { return !order.empty(); }
   };
   auto widen = [&](Level &level) {  // the next stage's discriminants
-    ++level.stage;
-    level.order.Add(Plan(level.n, (*level.stages)[level.stage], (*level.stages)[level.stage + 1]));
+    const Range &range = (*level.stages)[static_cast<size_t>(++level.stage)];
+    level.order.Add(Plan(level.n, range.first, range.second));
   };
   auto start_level = [&](const mpz_class &n, const Stages &bounds) {
     Level level;
     level.n = n;
     level.stages = &bounds;
-    level.order.Add(Plan(n, bounds[0], bounds[1]));
+    level.order.Add(Plan(n, bounds[0].first, bounds[0].second));
     return level;
   };
   // Spare candidates: the deferred ones first, then by score.
@@ -507,6 +519,10 @@ bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<
       std::stable_sort(level.spare.begin(), level.spare.end(), by_score);
     }
     if (level.spare.empty() || level.spare.back().deferred) {
+      if (level.stage < kLastCheap) {
+        widen(level);  // the next cheap stage, before any number above is sent for more
+        continue;
+      }
       // Nothing cheap for this n: the nearest of the few numbers above it that still has cheap
       // candidates (or discriminants) to give goes on, and the number just below that one waits
       // behind them, to go on from where it stopped; the numbers between are given up.
@@ -516,7 +532,7 @@ bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<
       };
       const size_t lowest = levels.size() > kMaxBack ? levels.size() - 1 - kMaxBack : 0;
       while (above > lowest && !has_more(levels[above - 1])) --above;
-      if (level.spare.empty() && level.stage == 0 && above > 0 && has_more(levels[above - 1])) {
+      if (level.spare.empty() && level.stage == kLastCheap && above > 0 && has_more(levels[above - 1])) {
         Candidate back = std::move(chosen[above - 1]);
         back.deferred = true;
         back.resume = parked.size();
@@ -529,7 +545,7 @@ bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<
         levels.back().spare.insert(levels.back().spare.begin(), std::move(back));
         continue;
       }
-      if (level.spare.empty() && level.stage == 0) {
+      if (level.spare.empty() && level.stage == kLastCheap) {
         widen(level);  // nothing cheaper is left above: this n goes on to the larger class numbers
         continue;
       }
@@ -559,7 +575,7 @@ bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<
     level.spare.pop_back();
     if (chosen.back().deferred) {
       levels.push_back(std::move(parked[chosen.back().resume]));
-      if (levels.back().stage == 0) widen(levels.back());
+      if (levels.back().stage == kLastCheap) widen(levels.back());
     } else {
       levels.push_back(start_level(chosen.back().q, stages));
     }
