@@ -9,8 +9,8 @@
 // discriminants, by genus theory), so discriminants are tried in order of that degree and of the
 // square roots modulo N they need, the cheap ones first at every step, and scored by bits removed
 // per cost. The cheap degrees of the table's second tier (larger class numbers, more prime
-// discriminants) come next, then the first tier's larger degrees, then the rest of the second, so
-// the search ends only when its time does. The complex multiplication itself (the table, class
+// discriminants) come next, then the larger degrees of both tiers, so the search ends only when
+// its time does. The complex multiplication itself (the table, class
 // polynomials, curves) is in ecpp_cm.cpp.
 #include "ecpp.h"
 
@@ -363,10 +363,12 @@ bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<
   // costs little more than Cornacchia. When neither serves, a number above it that has cheap
   // ones left looks for another q: that costs far less than the larger degrees, whose roots
   // dominate the time (a 4096-bit root took 37 s at degree 52, 2 s at degree 8). Only when none
-  // above has any left does the number go on to the rest of the first tier (stage 2), and past
-  // that, when no number above has anything left, to the rest of the second (stage 3).
+  // above has any left does the number go on to the larger degrees of both tiers (stage 2), in
+  // one order, so that the second tier's products of roots already made come before the first
+  // tier's discriminants that each need a new root.
   using Range = std::pair<size_t, size_t>;
-  using Stages = std::array<Range, 4>;
+  using Stage = std::array<Range, 2>;  // the table entries of a stage: one or two ranges
+  using Stages = std::array<Stage, 3>;
   auto cheap_end = [&](size_t from, size_t to) {  // the end of [from, to)'s degrees up to kCheapClass
     return static_cast<size_t>(
         std::upper_bound(table.begin() + static_cast<std::ptrdiff_t>(from), table.begin() + static_cast<std::ptrdiff_t>(to),
@@ -375,14 +377,19 @@ bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<
   };
   auto stages_of = [&](size_t first) {
     const size_t cheap = cheap_end(0, first);
-    // A first tier cut short (for tests) has no cheap second stage: the rest of the table is its
-    // last, as it is for the discriminants of a number that its first tier does not serve.
-    if (first < FirstTier()) return Stages{{{0, cheap}, {first, first}, {cheap, first}, {first, table.size()}}};
+    // A first tier cut short (for tests) has no cheap second stage, and the rest of the table is
+    // its last.
+    if (first < FirstTier()) return Stages{{{{{0, cheap}, {0, 0}}}, {{{first, first}, {0, 0}}}, {{{cheap, table.size()}, {0, 0}}}}};
     const size_t cheap2 = cheap_end(first, table.size());
-    return Stages{{{0, cheap}, {first, cheap2}, {cheap, first}, {cheap2, table.size()}}};
+    return Stages{{{{{0, cheap}, {0, 0}}}, {{{first, cheap2}, {0, 0}}}, {{{cheap, first}, {cheap2, table.size()}}}}};
   };
   const Stages stages = stages_of(FirstTier()), root_stages = stages_of(first_tier);
-  constexpr int kLastCheap = 1, kLastStage = 3;
+  constexpr int kLastCheap = 1, kLastStage = 2;
+  auto plan = [&](const mpz_class &n, const Stage &stage) {
+    std::vector<uint32_t> out = Plan(n, stage[0].first, stage[0].second), more = Plan(n, stage[1].first, stage[1].second);
+    out.insert(out.end(), more.begin(), more.end());
+    return out;
+  };
   struct Level {
     mpz_class n;
     Order order;                   // the discriminants of its stage left to try
@@ -396,14 +403,13 @@ bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<
     bool more() const { return !order.empty(); }
   };
   auto widen = [&](Level &level) {  // the next stage's discriminants
-    const Range &range = (*level.stages)[static_cast<size_t>(++level.stage)];
-    level.order.Add(Plan(level.n, range.first, range.second));
+    level.order.Add(plan(level.n, (*level.stages)[static_cast<size_t>(++level.stage)]));
   };
   auto start_level = [&](const mpz_class &n, const Stages &bounds) {
     Level level;
     level.n = n;
     level.stages = &bounds;
-    level.order.Add(Plan(n, bounds[0].first, bounds[0].second));
+    level.order.Add(plan(n, bounds[0]));
     return level;
   };
   // Spare candidates: the deferred ones first, then by score.
@@ -551,9 +557,10 @@ bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<
       }
       if (level.spare.empty()) {
         // No discriminant of its stage serves this n: back to its parent's next candidate while a
-        // number above has candidates left, or discriminants of the first tier; when none has, this
-        // n goes on to the next tier, and only past the whole table does it step back. (A number
-        // above in the second tier is not sent for more: each of its rounds would feed this loop.)
+        // number above has candidates left, or discriminants before its last stage; when none has,
+        // this n goes on to its next stage, and only past the whole table does it step back. (A
+        // number above in its last stage is not sent for more: each of its rounds would feed this
+        // loop.)
         bool above_has = false;
         for (size_t i = 0; i + 1 < levels.size() && !above_has; ++i) {
           const Level &l = levels[i];
