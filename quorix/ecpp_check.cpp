@@ -76,7 +76,8 @@ Op Add(const Curve &c, const Point &p, const Point &q, Point &r) {
 // to itself or to its opposite, the point at infinity) gives Z = 0 modulo the primes of n where
 // it happens, and each operation's Z is the last Z times a factor, so once Z is 0 modulo a prime
 // it stays so: an invertible last Z shows that every point on the way was an affine point, with
-// the right coordinates, modulo every prime factor of n.
+// the right coordinates, modulo every prime factor of n. W = a Z^4 is kept beside them (modified
+// Jacobian coordinates, W a function of Z alone), so that a doubling takes eight products, not ten.
 class Jacobian {
  public:
   explicit Jacobian(const Curve &c) : n_(c.n), a_(c.a) {}
@@ -85,6 +86,7 @@ class Jacobian {
     x_ = p.x;
     y_ = p.y;
     z_ = 1;
+    w_ = a_;
   }
 
   void Double() {
@@ -95,10 +97,9 @@ class Jacobian {
     u_ <<= 2;                 // S = 4 X Y^2
     mpz_mul_ui(m_.get_mpz_t(), xx_.get_mpz_t(), 3);
     if (a_ != 0) {
-      Mul(v_, z_, z_);
-      Mul(v_, v_, v_);
-      Mul(v_, v_, a_);
-      m_ += v_;               // M = 3 X^2 + a Z^4
+      m_ += w_;               // M = 3 X^2 + a Z^4
+      Mul(w_, w_, t_);
+      w_ <<= 4;               // W' = a (2 Y Z)^4 = 16 Y^4 W
     }
     Mul(z_, y_, z_);
     z_ <<= 1;                 // Z' = 2 Y Z
@@ -124,6 +125,10 @@ class Jacobian {
     v_ -= y_;                 // R = S2 - Y
     Mul(z_, z_, u_);          // Z' = Z H
     Mul(t_, u_, u_);          // H^2
+    if (a_ != 0) {
+      Mul(w_, w_, t_);
+      Mul(w_, w_, t_);        // W' = a (Z H)^4 = W H^4
+    }
     Mul(u_, u_, t_);          // H^3
     Mul(t_, x_, t_);          // V = X H^2
     Mul(x_, v_, v_);
@@ -164,7 +169,7 @@ class Jacobian {
   void Reduce(mpz_class &r) { mpz_tdiv_r(r.get_mpz_t(), r.get_mpz_t(), n_.get_mpz_t()); }
 
   const mpz_class &n_, &a_;
-  mpz_class x_, y_, z_, xx_, yy_, zz_, m_, t_, u_, v_;
+  mpz_class x_, y_, z_, w_, xx_, yy_, zz_, m_, t_, u_, v_;
 };
 
 // The digits of k >= 1 in width-w non-adjacent form, the lowest first: each digit 0 or odd with
