@@ -267,8 +267,8 @@ QX_API int32_t QX_PRIMECERT(int32_t *a, int32_t *seconds, int32_t *d);
    2500 digits, or steps whose check would take more than about half a minute on one thread (the
    sum over the steps of (bits(N) / 1024)^3 above 8192; 4096-bit certificates come to about
    2,600, PARI's to 2,200).
-   A 4096-bit certificate (about 150 steps) is checked in 0.7 s on 15 cores, 2 s on 4 and 8 s on
-   one thread. */
+   A 4096-bit certificate (about 150 steps) is checked in 0.7 s on 15 cores, 2 s on 4 and 7 to
+   8 s on one thread. */
 QX_API int32_t QX_PRIMECERT_CHECK(int32_t *c, int32_t *d);
 /* Fermat test with *rounds random bases (below 1 runs one; capped at QX_MAX_ROUNDS). The test
    size: when rounds x (bits(a) / 1024)^2.5 passes 32768 (a minute or more; 1000 rounds reach it
