@@ -10,8 +10,8 @@
 // square roots modulo N they need, the cheap ones first at every step, and scored by bits removed
 // per cost. The cheap degrees of the table's second tier (larger class numbers, more prime
 // discriminants) come next, then the larger degrees of both tiers, so the search ends only when
-// its time does. The complex multiplication itself (the table, class
-// polynomials, curves) is in ecpp_cm.cpp.
+// its time does. The complex multiplication itself (the table, class polynomials, curves) is in
+// ecpp_cm.cpp.
 #include "ecpp.h"
 
 #include <flint/flint.h>
@@ -377,16 +377,24 @@ bool Downrun(const mpz_class &n0, Clock::time_point deadline, const std::atomic<
   };
   auto stages_of = [&](size_t first) {
     const size_t cheap = cheap_end(0, first);
-    // A first tier cut short (for tests) has no cheap second stage, and the rest of the table is
-    // its last.
-    if (first < FirstTier()) return Stages{{{{{0, cheap}, {0, 0}}}, {{{first, first}, {0, 0}}}, {{{cheap, table.size()}, {0, 0}}}}};
-    const size_t cheap2 = cheap_end(first, table.size());
-    return Stages{{{{{0, cheap}, {0, 0}}}, {{{first, cheap2}, {0, 0}}}, {{{cheap, first}, {cheap2, table.size()}}}}};
+    Stages out{};  // empty ranges
+    out[0][0] = {0, cheap};
+    if (first < FirstTier()) {
+      // A first tier cut short (for tests) has no cheap second stage; the rest of the table is its
+      // last.
+      out[2][0] = {cheap, table.size()};
+    } else {
+      const size_t cheap2 = cheap_end(first, table.size());
+      out[1][0] = {first, cheap2};
+      out[2] = {Range{cheap, first}, Range{cheap2, table.size()}};
+    }
+    return out;
   };
   const Stages stages = stages_of(FirstTier()), root_stages = stages_of(first_tier);
   constexpr int kLastCheap = 1, kLastStage = 2;
   auto plan = [&](const mpz_class &n, const Stage &stage) {
-    std::vector<uint32_t> out = Plan(n, stage[0].first, stage[0].second), more = Plan(n, stage[1].first, stage[1].second);
+    std::vector<uint32_t> out = Plan(n, stage[0].first, stage[0].second);
+    const std::vector<uint32_t> more = Plan(n, stage[1].first, stage[1].second);
     out.insert(out.end(), more.begin(), more.end());
     return out;
   };
