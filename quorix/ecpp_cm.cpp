@@ -1,7 +1,8 @@
 // ecpp_cm.cpp  Complex multiplication for the elliptic-curve proof: the discriminants' class
 // numbers and genera, the factor of one genus of a class polynomial modulo a prime (arb's
 // j-invariants), its roots (Cantor-Zassenhaus: powers modulo the polynomial of our own up to degree
-// 16, FLINT's above) and the curves they give.
+// 16, FLINT's above), found through two smaller polynomials when the genus's classes split into
+// the cosets of a subgroup (the class group's composition of forms), and the curves they give.
 #include "ecpp_cm.h"
 
 #include <acb_modular.h>
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <utility>
 
 #include "core.h"
 
@@ -183,169 +186,440 @@ bool GenusCharacterIsOne(long star, long a, long c) {
   }
 }
 
-// A factor of degree h / 2^(t-1) of the Hilbert class polynomial of `disc` modulo n, for d with
-// t > 1 prime discriminants p_i, from their square roots r_i modulo n; false when the numbers do
-// not come out exact (then the whole polynomial serves).
-// Genus theory: the classes fall into 2^(t-1) genera by the characters of the p_i, and the class
-// polynomial is the product of the F_g = prod over the classes C of genus g of (x - j(C)). Each
-// F_g is real, with coefficients sum_S a_S chi_S(g) sqrt(P_S) over the sets S of the p_i whose
-// product P_S is positive (chi_S the product of their characters, a_S rational with denominator
-// dividing 2^(t-1)). Summed over the genera, chi_S(g) F_g gives 2^(t-1) a_S sqrt(P_S), so arb
-// computes the integers 2^(t-1) a_S from the j(C), and sqrt(P_S) -> the product of the r_i (with
-// the sign of the imaginary factors) maps F_g to a factor of the polynomial modulo n.
-bool GenusFactor(const Discriminant &disc, const std::array<mpz_class, 7> &roots, const mpz_class &n,
-                 fmpz_mod_poly_t out, const fmpz_mod_ctx_t ctx) {
-  const int t = disc.count;
-  const long abs_d = -disc.d;
-  struct Form {
-    long a, b;
-    unsigned genus;  // bit i set when the character of p_i is -1
-  };
+// The reduced forms (a, b, c) of a discriminant d = b^2 - 4ac < 0, one for each class: |b| <= a <= c,
+// and b >= 0 when |b| = a or a = c. 64-bit numbers throughout: a composition's b reaches about |d|.
+struct Form {
+  int64_t a, b, c;
+  unsigned genus = 0;  // bit i set when the character of the i-th prime discriminant is -1
+};
+
+int64_t FloorDiv(int64_t x, int64_t y) {  // y > 0
+  return x >= 0 ? x / y : -((-x + y - 1) / y);
+}
+
+// The reduced form equivalent to (a, b, (b^2 + |d|) / 4a), a > 0.
+Form Reduce(int64_t a, int64_t b, int64_t abs_d) {
+  for (;;) {
+    if (b <= -a || b > a) b += 2 * a * FloorDiv(a - b, 2 * a);  // b into (-a, a]
+    const int64_t c = (b * b + abs_d) / (4 * a);
+    if (a > c) {
+      a = c;
+      b = -b;
+      continue;
+    }
+    if (a == c && b < 0) b = -b;
+    return {a, b, c};
+  }
+}
+
+// g = gcd(x, y) = u x + v y, for x, y > 0.
+int64_t Gcdext(int64_t x, int64_t y, int64_t *u, int64_t *v) {
+  int64_t u0 = 1, v0 = 0, u1 = 0, v1 = 1;
+  while (y != 0) {
+    const int64_t q = x / y;
+    std::swap(x, y);
+    y -= q * x;
+    u0 -= q * u1;
+    std::swap(u0, u1);
+    v0 -= q * v1;
+    std::swap(v0, v1);
+  }
+  *u = u0;
+  *v = v0;
+  return x;
+}
+
+// The product of two classes (Dirichlet composition of primitive forms), reduced.
+Form Compose(Form f, Form g, int64_t abs_d) {
+  if (f.a > g.a) std::swap(f, g);
+  const int64_t s = (f.b + g.b) / 2, m = g.b - s;
+  int64_t y1 = 0, d = f.a, u, v;
+  if (g.a % f.a != 0) {
+    d = Gcdext(g.a, f.a, &u, &v);
+    y1 = u;
+  }
+  int64_t x2 = 0, y2 = -1, d1 = d;
+  if (s % d != 0) {
+    d1 = Gcdext(s >= 0 ? s : -s, d, &u, &v);
+    x2 = s >= 0 ? u : -u;
+    y2 = -v;
+  }
+  const int64_t v1 = f.a / d1, v2 = g.a / d1;
+  int64_t r = ((y1 * y2 % v1) * (m % v1) - x2 * (g.c % v1) % v1) % v1;
+  if (r < 0) r += v1;
+  return Reduce(v1 * v2, g.b + 2 * v2 * r, abs_d);
+}
+
+// The classes of `disc` with their genera, the identity first; empty when their number is not h.
+std::vector<Form> Classes(const Discriminant &disc) {
+  const int64_t abs_d = -disc.d;
   std::vector<Form> forms;
-  double bits = 0;  // log2 of a bound on the coefficients of every F_g
-  for (long a = 1; 3 * a * a <= abs_d; ++a) {
-    for (long b = -a + 1; b <= a; ++b) {
+  for (int64_t a = 1; 3 * a * a <= abs_d; ++a) {
+    for (int64_t b = -a + 1; b <= a; ++b) {
       if ((b * b + abs_d) % (4 * a) != 0) continue;
-      const long c = (b * b + abs_d) / (4 * a);
+      const int64_t c = (b * b + abs_d) / (4 * a);
       if (c < a || (b < 0 && a == c)) continue;
-      unsigned genus = 0;
-      for (int i = 0; i < t; ++i) {
-        if (!GenusCharacterIsOne(disc.factors[i], a, c)) genus |= 1u << i;
+      Form f{a, b, c};
+      for (int i = 0; i < disc.count; ++i) {
+        if (!GenusCharacterIsOne(disc.factors[i], a, c)) f.genus |= 1u << i;
       }
-      forms.push_back({a, b, genus});
-      // |j(C)| is about exp(pi sqrt|d| / a)
-      bits += 3.14159265358979 * std::sqrt(static_cast<double>(abs_d)) / (static_cast<double>(a) * 0.693147180559945) + 2;
+      forms.push_back(f);
     }
   }
-  const size_t genera = size_t{1} << (t - 1);
-  if (static_cast<int>(forms.size()) != disc.h || disc.h % genera != 0) return false;
-  const slong degree = disc.degree;
-  // The genera, by their bit patterns (an even number of -1 characters), in order of first meeting.
+  if (static_cast<int>(forms.size()) != disc.h) forms.clear();
+  return forms;
+}
+
+// log2 of a bound on the coefficients of any product of (x - j(C)) over classes C: |j(C)| is about
+// exp(pi sqrt|d| / a).
+double ProductBits(const std::vector<Form> &forms, long abs_d) {
+  double bits = 0;
+  for (const Form &f : forms) {
+    bits += 3.14159265358979 * std::sqrt(static_cast<double>(abs_d)) / (static_cast<double>(f.a) * 0.693147180559945) + 2;
+  }
+  return bits;
+}
+
+// The genera's bit patterns (an even number of -1 characters), in order of first meeting; empty
+// when their number is not 2^(t-1).
+std::vector<unsigned> Genera(const Discriminant &disc, const std::vector<Form> &forms) {
   std::vector<unsigned> patterns;
   for (const Form &f : forms) {
     if (std::find(patterns.begin(), patterns.end(), f.genus) == patterns.end()) patterns.push_back(f.genus);
   }
-  if (patterns.size() != genera) return false;
-  bool exact = false;
-  for (slong prec = static_cast<slong>(bits) + 64 + 8 * t; !exact && prec < 8 * (static_cast<slong>(bits) + 128); prec *= 2) {
-    std::vector<acb_poly_struct> factor(genera);
-    acb_ptr js = _acb_vec_init(degree);
-    acb_t tau;
-    arb_t re, im, root_d;
-    acb_init(tau);
-    arb_init(re);
-    arb_init(im);
+  if (patterns.size() != size_t{1} << (disc.count - 1) || disc.h % patterns.size() != 0) patterns.clear();
+  return patterns;
+}
+
+// j(C) for the root tau = (-b + sqrt(d)) / 2a of a form.
+void JOfForm(acb_t out, const Form &f, const arb_t root_d, slong prec) {
+  acb_t tau;
+  acb_init(tau);
+  arb_set_si(acb_realref(tau), -f.b);
+  arb_div_si(acb_realref(tau), acb_realref(tau), 2 * f.a, prec);
+  arb_div_si(acb_imagref(tau), root_d, 2 * f.a, prec);
+  acb_modular_j(out, tau, prec);
+  acb_clear(tau);
+}
+
+// Genus theory: the classes fall into 2^(t-1) genera by the characters of d's prime discriminants
+// p_i, and a polynomial X_g built alike from the classes of each genus g (such as the factor of
+// the class polynomial of genus g, the product of x - j(C) over its classes C) is real, with
+// coefficients sum_S x_S chi_S(g) sqrt(P_S) over the sets S of the p_i whose product P_S is
+// positive (chi_S the product of their characters, x_S rational with denominator dividing
+// 2^(t-1)). Summed over the genera, chi_S(g) X_g gives 2^(t-1) x_S sqrt(P_S), so arb computes the
+// integers 2^(t-1) x_S, and sqrt(P_S) -> the product of the roots r_i of the p_i modulo n (with
+// the sign of the imaginary factors) maps X_g to one of the X's modulo n, the same genus's for
+// every family mapped with the same roots. `per_genus` holds the X_g in the order of `genera`;
+// the first `length` coefficients come out, modulo n; nothing when one is not exact at prec.
+std::optional<std::vector<mpz_class>> OverGenera(const Discriminant &disc, const std::array<mpz_class, 7> &roots,
+                                                 const mpz_class &n, const std::vector<unsigned> &genera,
+                                                 const std::vector<acb_poly_struct> &per_genus, slong length,
+                                                 slong prec) {
+  const int t = disc.count;
+  mpz_class inverse = 1;
+  inverse <<= (t - 1);
+  if (mpz_invert(inverse.get_mpz_t(), inverse.get_mpz_t(), n.get_mpz_t()) == 0) return std::nullopt;
+  std::vector<mpz_class> sums(static_cast<size_t>(length));
+  fmpz_t coeff;
+  arb_t re, root_p;
+  fmpz_init(coeff);
+  arb_init(re);
+  arb_init(root_p);
+  mpz_class value, root_s;
+  bool exact = true;
+  for (unsigned set = 0; exact && set < (1u << t); ++set) {
+    long negatives = 0;
+    long product = 1;
+    root_s = 1;
+    for (int i = 0; i < t; ++i) {
+      if (!(set >> i & 1)) continue;
+      negatives += disc.factors[i] < 0;
+      product *= disc.factors[i] < 0 ? -disc.factors[i] : disc.factors[i];
+      root_s = root_s * roots[static_cast<size_t>(i)] % n;
+    }
+    if (negatives % 2 != 0) continue;  // P_S < 0
+    if (negatives % 4 == 2) root_s = n - root_s;  // sqrt(P_S) = -(the product of the roots)
+    root_s = root_s * inverse % n;
+    arb_sqrt_ui(root_p, static_cast<ulong>(product), prec);
+    for (slong k = 0; exact && k < length; ++k) {
+      arb_zero(re);
+      for (size_t g = 0; g < genera.size(); ++g) {
+        const acb_poly_struct &x = per_genus[g];
+        if (k >= x.length) continue;
+        if (__builtin_popcount(set & genera[g]) % 2 != 0) {
+          arb_sub(re, re, acb_realref(x.coeffs + k), prec);
+        } else {
+          arb_add(re, re, acb_realref(x.coeffs + k), prec);
+        }
+      }
+      arb_div(re, re, root_p, prec);
+      exact = arb_get_unique_fmpz(coeff, re) != 0;
+      if (!exact) break;
+      fmpz_get_mpz(value.get_mpz_t(), coeff);
+      sums[static_cast<size_t>(k)] += value * root_s;
+    }
+  }
+  arb_clear(root_p);
+  arb_clear(re);
+  fmpz_clear(coeff);
+  if (!exact) return std::nullopt;
+  for (mpz_class &s : sums) s = Mod(s, n);
+  return sums;
+}
+
+// The precisions tried for products of j-invariants whose coefficients have up to `bits` bits.
+template <typename Try>
+bool WithPrecision(double bits, int t, Try &&attempt) {
+  for (slong prec = static_cast<slong>(bits) + 64 + 8 * t; prec < 8 * (static_cast<slong>(bits) + 128); prec *= 2) {
+    if (attempt(prec)) return true;
+  }
+  return false;
+}
+
+// out := the monic polynomial of degree `degree` modulo n with coefficients low[0, degree).
+void MonicOf(const std::vector<mpz_class> &low, slong degree, fmpz_mod_poly_t out, const fmpz_mod_ctx_t ctx) {
+  fmpz_t coeff;
+  fmpz_init(coeff);
+  fmpz_mod_poly_zero(out, ctx);
+  for (slong k = 0; k < degree; ++k) {
+    fmpz_set_mpz(coeff, low[static_cast<size_t>(k)].get_mpz_t());
+    fmpz_mod_poly_set_coeff_fmpz(out, k, coeff, ctx);
+  }
+  fmpz_mod_poly_set_coeff_ui(out, degree, 1, ctx);
+  fmpz_clear(coeff);
+}
+
+// A factor of degree h / 2^(t-1) of the Hilbert class polynomial of `disc` modulo n, for d with
+// t > 1 prime discriminants, from their square roots modulo n: the product of x - j(C) over the
+// classes of one genus (OverGenera). False when the numbers do not come out exact (then the whole
+// polynomial serves).
+bool GenusFactor(const Discriminant &disc, const std::array<mpz_class, 7> &roots, const mpz_class &n,
+                 fmpz_mod_poly_t out, const fmpz_mod_ctx_t ctx) {
+  const std::vector<Form> forms = Classes(disc);
+  const std::vector<unsigned> genera = Genera(disc, forms);
+  if (genera.empty()) return false;
+  const slong degree = disc.degree;
+  std::optional<std::vector<mpz_class>> low;
+  WithPrecision(ProductBits(forms, -disc.d), disc.count, [&](slong prec) {
+    arb_t root_d;
     arb_init(root_d);
-    arb_sqrt_ui(root_d, static_cast<ulong>(abs_d), prec);
+    arb_sqrt_ui(root_d, static_cast<ulong>(-disc.d), prec);
+    std::vector<acb_poly_struct> factor(genera.size());
+    acb_ptr js = _acb_vec_init(degree);
     bool sized = true;
-    for (size_t g = 0; g < genera; ++g) {
+    for (size_t g = 0; g < genera.size(); ++g) {
       acb_poly_init(&factor[g]);
       slong k = 0;
       for (const Form &f : forms) {
-        if (f.genus != patterns[g]) continue;
+        if (f.genus != genera[g]) continue;
         if (k == degree) {
           sized = false;
           break;
         }
-        // tau = (-b + sqrt(d)) / 2a
-        arb_set_si(re, -f.b);
-        arb_div_si(re, re, 2 * f.a, prec);
-        arb_div_si(im, root_d, 2 * f.a, prec);
-        acb_set_arb_arb(tau, re, im);
-        acb_modular_j(js + k, tau, prec);
-        ++k;
+        JOfForm(js + k++, f, root_d, prec);
       }
-      if (k != degree) sized = false;
+      sized = sized && k == degree;
       if (sized) acb_poly_product_roots(&factor[g], js, degree, prec);
     }
-    fmpz_t coeff;
-    fmpz_init(coeff);
-    mpz_class value, root_s;
-    std::vector<mpz_class> sums(static_cast<size_t>(degree));
-    exact = sized;
-    // 2^(t-1) a_S for each S with P_S > 0, mapped modulo n and summed into out.
-    mpz_class inverse = 1;
-    inverse <<= (t - 1);
-    if (mpz_invert(inverse.get_mpz_t(), inverse.get_mpz_t(), n.get_mpz_t()) == 0) exact = false;
-    for (unsigned set = 0; exact && set < (1u << t); ++set) {
-      long negatives = 0;
-      long product = 1;
-      root_s = 1;
-      for (int i = 0; i < t; ++i) {
-        if (!(set >> i & 1)) continue;
-        negatives += disc.factors[i] < 0;
-        product *= disc.factors[i] < 0 ? -disc.factors[i] : disc.factors[i];
-        root_s = root_s * roots[static_cast<size_t>(i)] % n;
-      }
-      if (negatives % 2 != 0) continue;  // P_S < 0
-      if (negatives % 4 == 2) root_s = n - root_s;  // sqrt(P_S) = -(the product of the roots)
-      root_s = root_s * inverse % n;
-      arb_sqrt_ui(im, static_cast<ulong>(product), prec);
-      for (slong k = 0; exact && k < degree; ++k) {
-        arb_zero(re);
-        for (size_t g = 0; g < genera; ++g) {
-          const bool minus = __builtin_popcount(set & patterns[g]) % 2 != 0;
-          if (minus) {
-            arb_sub(re, re, acb_realref(factor[g].coeffs + k), prec);
-          } else {
-            arb_add(re, re, acb_realref(factor[g].coeffs + k), prec);
-          }
-        }
-        arb_div(re, re, im, prec);
-        if (!arb_get_unique_fmpz(coeff, re)) {
-          exact = false;
-          break;
-        }
-        fmpz_get_mpz(value.get_mpz_t(), coeff);
-        sums[static_cast<size_t>(k)] += value * root_s;
-      }
-    }
-    fmpz_mod_poly_zero(out, ctx);
-    for (slong k = 0; exact && k < degree; ++k) {
-      const mpz_class c = Mod(sums[static_cast<size_t>(k)], n);
-      fmpz_set_mpz(coeff, c.get_mpz_t());
-      fmpz_mod_poly_set_coeff_fmpz(out, k, coeff, ctx);
-    }
-    fmpz_clear(coeff);
-    fmpz_mod_poly_set_coeff_ui(out, degree, 1, ctx);
+    if (sized) low = OverGenera(disc, roots, n, genera, factor, degree, prec);
     for (acb_poly_struct &f : factor) acb_poly_clear(&f);
-    arb_clear(root_d);
-    arb_clear(im);
-    arb_clear(re);
-    acb_clear(tau);
     _acb_vec_clear(js, degree);
-  }
-  return exact;
+    arb_clear(root_d);
+    return low.has_value() || !sized;
+  });
+  if (!low) return false;
+  MonicOf(*low, degree, out, ctx);
+  return true;
 }
 
 // p := the polynomial modulo n whose roots are j-invariants of curves with complex multiplication
-// by d: d's Hilbert class polynomial (arb computes it exactly), or its factor of one genus
-// (GenusFactor) when that divides it modulo n.
-void CurvePolynomial(const mpz_class &n, const Discriminant &disc, const SquareRoots &square_roots,
-                     fmpz_mod_poly_t p, const fmpz_mod_ctx_t ctx) {
-  fmpz_poly_t hilbert;
-  fmpz_poly_init(hilbert);
-  acb_modular_hilbert_class_poly(hilbert, disc.d);
+// by d: d's Hilbert class polynomial, or its factor of one genus (GenusFactor) when that divides
+// it modulo n.
+void CurvePolynomial(const mpz_class &n, const Discriminant &disc, const fmpz_poly_t hilbert,
+                     const std::array<mpz_class, 7> *roots, fmpz_mod_poly_t p, const fmpz_mod_ctx_t ctx) {
   fmpz_mod_poly_set_fmpz_poly(p, hilbert, ctx);
-  fmpz_poly_clear(hilbert);
-  if (disc.count == 1) return;
-  std::array<mpz_class, 7> roots;
-  for (int i = 0; i < disc.count; ++i) {
-    const std::optional<mpz_class> r = square_roots(disc.factors[i]);
-    if (!r) return;
-    roots[static_cast<size_t>(i)] = *r;
-  }
+  if (disc.count == 1 || !roots) return;
   fmpz_mod_poly_t factor, rest, quotient;
   fmpz_mod_poly_init(factor, ctx);
   fmpz_mod_poly_init(rest, ctx);
   fmpz_mod_poly_init(quotient, ctx);
-  if (GenusFactor(disc, roots, n, factor, ctx)) {
+  if (GenusFactor(disc, *roots, n, factor, ctx)) {
     fmpz_mod_poly_divrem(quotient, rest, p, factor, ctx);
     if (fmpz_mod_poly_is_zero(rest, ctx)) fmpz_mod_poly_swap(p, factor, ctx);
   }
   fmpz_mod_poly_clear(quotient, ctx);
   fmpz_mod_poly_clear(rest, ctx);
   fmpz_mod_poly_clear(factor, ctx);
+}
+
+// The roots modulo n of d's prime discriminants; nothing when one has none (n is not prime).
+std::optional<std::array<mpz_class, 7>> FactorRoots(const Discriminant &disc, const SquareRoots &square_roots) {
+  std::array<mpz_class, 7> roots;
+  for (int i = 0; i < disc.count; ++i) {
+    const std::optional<mpz_class> r = square_roots(disc.factors[i]);
+    if (!r) return std::nullopt;
+    roots[static_cast<size_t>(i)] = *r;
+  }
+  return roots;
+}
+
+// The time one root of a polynomial of degree k (that splits into linear factors) takes, in that
+// of degree 1: at 3072 bits 0.035 s for k = 2 (a square root), 0.13 s for 4, 0.48 s for 8, 1.39 s
+// for 16.
+double DegreeWork(int k) { return std::pow(static_cast<double>(k), 1.4); }
+
+// The principal genus G (the classes of genus pattern 0, h / 2^(t-1) of them) split by a subgroup
+// H of it, generated by one class: every class's coset of H, numbered in order of the classes.
+// Of the subgroups of order k, 1 < k < |G|, the one whose two polynomials (degree |G| / k over
+// the genus field, then k) cost least (DegreeWork). Nothing when |G| is prime or 1.
+struct Split {
+  std::vector<int> coset;
+  int cosets_per_genus = 0, order = 0;
+};
+
+std::optional<Split> SplitGenus(const Discriminant &disc, const std::vector<Form> &forms) {
+  const int64_t abs_d = -disc.d;
+  const int degree = disc.degree;
+  std::map<std::pair<int64_t, int64_t>, int> index;
+  for (size_t i = 0; i < forms.size(); ++i) index.emplace(std::make_pair(forms[i].a, forms[i].b), static_cast<int>(i));
+  auto product = [&](int x, int y) {
+    const Form f = Compose(forms[static_cast<size_t>(x)], forms[static_cast<size_t>(y)], abs_d);
+    auto it = index.find({f.a, f.b});
+    return it == index.end() ? -1 : it->second;
+  };
+  double best_cost = DegreeWork(degree);
+  int best_gen = -1, best_order = 0;
+  for (size_t x = 0; x < forms.size(); ++x) {
+    if (forms[x].genus != 0) continue;
+    std::vector<int> powers{0, static_cast<int>(x)};  // x^0, x^1, ...
+    while (powers.back() > 0 && static_cast<int>(powers.size()) <= degree) powers.push_back(product(powers.back(), static_cast<int>(x)));
+    if (powers.back() != 0) return std::nullopt;  // not a group of order `degree`: the composition is off
+    const int order = static_cast<int>(powers.size()) - 1;
+    for (int k = 2; k < degree && k <= order; ++k) {
+      if (order % k != 0) continue;
+      const double cost = DegreeWork(degree / k) + DegreeWork(k);
+      if (cost < best_cost) best_cost = cost, best_gen = powers[static_cast<size_t>(order / k)], best_order = k;
+    }
+  }
+  if (best_gen < 0) return std::nullopt;
+  std::vector<int> subgroup{0};
+  while (static_cast<int>(subgroup.size()) < best_order) subgroup.push_back(product(subgroup.back(), best_gen));
+  Split split;
+  split.order = best_order;
+  split.cosets_per_genus = degree / best_order;
+  split.coset.assign(forms.size(), -1);
+  int cosets = 0;
+  for (size_t x = 0; x < forms.size(); ++x) {
+    if (split.coset[x] >= 0) continue;
+    for (int y : subgroup) {
+      const int z = product(static_cast<int>(x), y);
+      if (z < 0 || split.coset[static_cast<size_t>(z)] >= 0 || forms[static_cast<size_t>(z)].genus != forms[x].genus) {
+        return std::nullopt;
+      }
+      split.coset[static_cast<size_t>(z)] = cosets;
+    }
+    ++cosets;
+  }
+  return split;
+}
+
+// The two polynomials modulo n that give a root of the factor of one genus through the cosets of
+// a subgroup H (SplitGenus), with Enge and Morain's Hecke representation: for each coset c,
+// P_c = the product of x - j(C) over its classes and eta_c = the sum of those j(C), which H fixes;
+// M = the product of x - eta_c over the cosets of one genus, and for each coefficient k of the
+// P_c, T_k = the sum over the cosets c of P_c[k] M / (x - eta_c). Each is a family over the
+// genera (OverGenera). Then for a root eta of M modulo n, the coset's P has the coefficients
+// T_k(eta) / M'(eta).
+struct Tower {
+  std::vector<mpz_class> m;               // M's coefficients below its degree
+  std::vector<std::vector<mpz_class>> t;  // T_k's, for k below the degree of P minus one
+  int cosets = 0, order = 0;
+};
+
+std::optional<Tower> TowerOf(const Discriminant &disc, const std::array<mpz_class, 7> &roots, const mpz_class &n) {
+  const std::vector<Form> forms = Classes(disc);
+  const std::vector<unsigned> genera = Genera(disc, forms);
+  if (genera.empty()) return std::nullopt;
+  const std::optional<Split> split = SplitGenus(disc, forms);
+  if (!split) return std::nullopt;
+  const slong h1 = split->cosets_per_genus, h2 = split->order;
+  const size_t cosets = forms.size() / static_cast<size_t>(h2);
+  // The cosets of each genus, and the classes of each coset.
+  std::vector<std::vector<size_t>> of_genus(genera.size()), members(cosets);
+  for (size_t x = 0; x < forms.size(); ++x) {
+    const size_t c = static_cast<size_t>(split->coset[x]);
+    if (members[c].empty()) {
+      const size_t g = static_cast<size_t>(std::find(genera.begin(), genera.end(), forms[x].genus) - genera.begin());
+      of_genus[g].push_back(c);
+    }
+    members[c].push_back(x);
+  }
+  for (const auto &g : of_genus) {
+    if (static_cast<slong>(g.size()) != h1) return std::nullopt;
+  }
+  Tower tower;
+  tower.cosets = static_cast<int>(h1);
+  tower.order = static_cast<int>(h2);
+  // M's and the T_k's bounds: at most h1 times the product of 1 + |j(C)| over one genus's classes.
+  const bool exact = WithPrecision(ProductBits(forms, -disc.d) + 2 * static_cast<double>(h1), disc.count, [&](slong prec) {
+    arb_t root_d;
+    arb_init(root_d);
+    arb_sqrt_ui(root_d, static_cast<ulong>(-disc.d), prec);
+    acb_ptr js = _acb_vec_init(h2), etas = _acb_vec_init(h1);
+    std::vector<acb_poly_struct> p(cosets), m(genera.size()), t(genera.size() * static_cast<size_t>(h2 - 1));
+    for (acb_poly_struct &x : p) acb_poly_init(&x);
+    for (acb_poly_struct &x : m) acb_poly_init(&x);
+    for (acb_poly_struct &x : t) acb_poly_init(&x);
+    acb_poly_t others, term;
+    acb_poly_init(others);
+    acb_poly_init(term);
+    for (size_t c = 0; c < cosets; ++c) {
+      for (slong k = 0; k < h2; ++k) JOfForm(js + k, forms[members[c][static_cast<size_t>(k)]], root_d, prec);
+      acb_poly_product_roots(&p[c], js, h2, prec);
+    }
+    for (size_t g = 0; g < genera.size(); ++g) {
+      for (slong i = 0; i < h1; ++i) acb_neg(etas + i, p[of_genus[g][static_cast<size_t>(i)]].coeffs + h2 - 1);
+      acb_poly_product_roots(&m[g], etas, h1, prec);
+      for (slong i = 0; i < h1; ++i) {
+        // M / (x - eta_i): the product over the other cosets.
+        acb_swap(etas + i, etas + h1 - 1);
+        acb_poly_product_roots(others, etas, h1 - 1, prec);
+        acb_swap(etas + i, etas + h1 - 1);
+        const acb_poly_struct &pc = p[of_genus[g][static_cast<size_t>(i)]];
+        for (slong k = 0; k + 1 < h2; ++k) {
+          acb_poly_scalar_mul(term, others, pc.coeffs + k, prec);
+          acb_poly_struct &tk = t[g * static_cast<size_t>(h2 - 1) + static_cast<size_t>(k)];
+          acb_poly_add(&tk, &tk, term, prec);
+        }
+      }
+    }
+    bool ok = true;
+    if (auto low = OverGenera(disc, roots, n, genera, m, h1, prec)) {
+      tower.m = std::move(*low);
+    } else {
+      ok = false;
+    }
+    tower.t.clear();
+    for (slong k = 0; ok && k + 1 < h2; ++k) {
+      std::vector<acb_poly_struct> family(genera.size());
+      for (size_t g = 0; g < genera.size(); ++g) family[g] = t[g * static_cast<size_t>(h2 - 1) + static_cast<size_t>(k)];
+      auto low = OverGenera(disc, roots, n, genera, family, h1, prec);
+      ok = low.has_value();
+      if (ok) tower.t.push_back(std::move(*low));
+    }
+    acb_poly_clear(term);
+    acb_poly_clear(others);
+    for (acb_poly_struct &x : t) acb_poly_clear(&x);
+    for (acb_poly_struct &x : m) acb_poly_clear(&x);
+    for (acb_poly_struct &x : p) acb_poly_clear(&x);
+    _acb_vec_clear(etas, h1);
+    _acb_vec_clear(js, h2);
+    arb_clear(root_d);
+    return ok;
+  });
+  if (!exact) return std::nullopt;
+  return tower;
 }
 
 }  // namespace
@@ -448,23 +722,13 @@ bool PowLinear(fmpz_mod_poly_t t, const fmpz_t c, const fmpz_t e, const fmpz_mod
   return in_time;
 }
 
-// A j-invariant of a curve with complex multiplication by d modulo n: a root of CurvePolynomial
-// (Cantor-Zassenhaus). Nothing when no root turns up.
-std::optional<mpz_class> JInvariant(const mpz_class &n, const Discriminant &disc, const SquareRoots &square_roots,
-                                    Clock::time_point deadline) {
-  fmpz_t modulus, j;
-  fmpz_init(modulus);
-  fmpz_init(j);
-  fmpz_set_mpz(modulus, n.get_mpz_t());
-  fmpz_mod_ctx_t ctx;
-  fmpz_mod_ctx_init(ctx, modulus);
-  fmpz_mod_poly_t p;
-  fmpz_mod_poly_init(p, ctx);
-  CurvePolynomial(n, disc, square_roots, p, ctx);
+// A root modulo n of the monic p, which splits into distinct linear factors modulo a prime n:
+// gcd((x + c)^((n-1)/2) - 1, p) for a random c splits p, and the smaller part is kept until one
+// linear factor is left (Cantor-Zassenhaus, one root only). p is used up. Nothing when no root
+// turns up (n is not prime) or the deadline passed.
+std::optional<mpz_class> OneRoot(fmpz_mod_poly_t p, const mpz_class &n, const SquareRoots &square_roots,
+                                 Clock::time_point deadline, const fmpz_mod_ctx_t ctx) {
   std::optional<mpz_class> out;
-  // The class polynomial splits into distinct linear factors modulo a prime n with
-  // 4n = u^2 + |d| v^2: gcd((x + c)^((n-1)/2) - 1, f) for a random c splits f, and the smaller
-  // part is kept until one linear factor is left (Cantor-Zassenhaus, one root only).
   fmpz_mod_poly_t g, finv, t;
   fmpz_mod_poly_init(g, ctx);
   fmpz_mod_poly_init(finv, ctx);
@@ -533,10 +797,10 @@ std::optional<mpz_class> JInvariant(const mpz_class &n, const Discriminant &disc
   }
   if (fmpz_mod_poly_degree(p, ctx) == 1) {
     // x + c0 (monic): the root is -c0.
-    fmpz_mod_poly_get_coeff_fmpz(j, p, 0, ctx);
-    fmpz_mod_neg(j, j, ctx);
+    fmpz_mod_poly_get_coeff_fmpz(c, p, 0, ctx);
+    fmpz_mod_neg(c, c, ctx);
     mpz_class v;
-    fmpz_get_mpz(v.get_mpz_t(), j);
+    fmpz_get_mpz(v.get_mpz_t(), c);
     out = v;
   }
   fmpz_clear(c);
@@ -544,9 +808,83 @@ std::optional<mpz_class> JInvariant(const mpz_class &n, const Discriminant &disc
   fmpz_mod_poly_clear(t, ctx);
   fmpz_mod_poly_clear(finv, ctx);
   fmpz_mod_poly_clear(g, ctx);
+  return out;
+}
+
+// A root of the factor of one genus through a tower (TowerOf): a root eta of M, then one of the
+// coset's P, whose coefficients are T_k(eta) / M'(eta) and -eta below its leading 1. Nothing when
+// a root does not turn up or M'(eta) is not invertible (two cosets alike modulo n).
+std::optional<mpz_class> TowerRoot(const Tower &tower, const mpz_class &n, const SquareRoots &square_roots,
+                                   Clock::time_point deadline, const fmpz_mod_ctx_t ctx) {
+  fmpz_mod_poly_t p;
+  fmpz_mod_poly_init(p, ctx);
+  MonicOf(tower.m, tower.cosets, p, ctx);
+  const std::optional<mpz_class> eta = OneRoot(p, n, square_roots, deadline, ctx);
+  std::optional<mpz_class> out;
+  if (eta) {
+    auto at_eta = [&](const std::vector<mpz_class> &coeffs) {  // Horner
+      mpz_class v = 0;
+      for (size_t k = coeffs.size(); k-- > 0;) v = Mod(v * *eta + coeffs[k], n);
+      return v;
+    };
+    std::vector<mpz_class> slope(tower.m.size());  // M'
+    for (size_t k = 1; k < tower.m.size(); ++k) slope[k - 1] = tower.m[k] * static_cast<unsigned long>(k);
+    slope.back() = tower.cosets;
+    mpz_class inverse = at_eta(slope);
+    if (mpz_invert(inverse.get_mpz_t(), inverse.get_mpz_t(), n.get_mpz_t()) != 0) {
+      std::vector<mpz_class> low;
+      for (const std::vector<mpz_class> &tk : tower.t) low.push_back(Mod(at_eta(tk) * inverse, n));
+      low.push_back(Mod(-*eta, n));
+      MonicOf(low, tower.order, p, ctx);
+      out = OneRoot(p, n, square_roots, deadline, ctx);
+    }
+  }
   fmpz_mod_poly_clear(p, ctx);
+  return out;
+}
+
+// A j-invariant of a curve with complex multiplication by d modulo n: a root of d's Hilbert class
+// polynomial, through a tower of the factor of one genus when its classes split (TowerOf: the
+// roots of two polynomials of degrees k and |G| / k cost about k^2 + (|G| / k)^2 powers instead
+// of |G|^2), else of that factor (CurvePolynomial). Nothing when no root turns up.
+std::optional<mpz_class> JInvariant(const mpz_class &n, const Discriminant &disc, const SquareRoots &square_roots,
+                                    Clock::time_point deadline) {
+  fmpz_t modulus;
+  fmpz_init(modulus);
+  fmpz_set_mpz(modulus, n.get_mpz_t());
+  fmpz_mod_ctx_t ctx;
+  fmpz_mod_ctx_init(ctx, modulus);
+  fmpz_poly_t hilbert;
+  fmpz_poly_init(hilbert);
+  acb_modular_hilbert_class_poly(hilbert, disc.d);
+  fmpz_mod_poly_t p;
+  fmpz_mod_poly_init(p, ctx);
+  const std::optional<std::array<mpz_class, 7>> roots = FactorRoots(disc, square_roots);
+  std::optional<mpz_class> out;
+  if (roots) {
+    if (const std::optional<Tower> tower = TowerOf(disc, *roots, n)) {
+      out = TowerRoot(*tower, n, square_roots, deadline, ctx);
+      if (out) {
+        // The tower's root is one of the class polynomial's, or the polynomial's own roots serve.
+        fmpz_t j, value;
+        fmpz_init(j);
+        fmpz_init(value);
+        fmpz_set_mpz(j, out->get_mpz_t());
+        fmpz_mod_poly_set_fmpz_poly(p, hilbert, ctx);
+        fmpz_mod_poly_evaluate_fmpz(value, p, j, ctx);
+        if (!fmpz_is_zero(value)) out.reset();
+        fmpz_clear(value);
+        fmpz_clear(j);
+      }
+    }
+  }
+  if (!out) {
+    CurvePolynomial(n, disc, hilbert, roots ? &*roots : nullptr, p, ctx);
+    out = OneRoot(p, n, square_roots, deadline, ctx);
+  }
+  fmpz_mod_poly_clear(p, ctx);
+  fmpz_poly_clear(hilbert);
   fmpz_mod_ctx_clear(ctx);
-  fmpz_clear(j);
   fmpz_clear(modulus);
   return out;
 }
@@ -592,12 +930,39 @@ int CurvePolynomialDegree(long d, const mpz_class &n) {
   fmpz_mod_ctx_init(ctx, modulus);
   fmpz_mod_poly_t p;
   fmpz_mod_poly_init(p, ctx);
-  CurvePolynomial(n, *disc, SquareRoots(n), p, ctx);
+  fmpz_poly_t hilbert;
+  fmpz_poly_init(hilbert);
+  acb_modular_hilbert_class_poly(hilbert, disc->d);
+  const SquareRoots square_roots(n);
+  const std::optional<std::array<mpz_class, 7>> roots = FactorRoots(*disc, square_roots);
+  CurvePolynomial(n, *disc, hilbert, roots ? &*roots : nullptr, p, ctx);
+  fmpz_poly_clear(hilbert);
   const int degree = static_cast<int>(fmpz_mod_poly_degree(p, ctx));
   fmpz_mod_poly_clear(p, ctx);
   fmpz_mod_ctx_clear(ctx);
   fmpz_clear(modulus);
   return degree;
+}
+
+std::optional<TowerJ> TowerJInvariant(long d, const mpz_class &n) {
+  const auto &table = Discriminants();
+  const auto disc = std::find_if(table.begin(), table.end(), [&](const Discriminant &x) { return x.d == d; });
+  if (disc == table.end()) return std::nullopt;
+  const SquareRoots square_roots(n);
+  const std::optional<std::array<mpz_class, 7>> roots = FactorRoots(*disc, square_roots);
+  if (!roots) return std::nullopt;
+  const std::optional<Tower> tower = TowerOf(*disc, *roots, n);
+  if (!tower) return std::nullopt;
+  fmpz_t modulus;
+  fmpz_init(modulus);
+  fmpz_set_mpz(modulus, n.get_mpz_t());
+  fmpz_mod_ctx_t ctx;
+  fmpz_mod_ctx_init(ctx, modulus);
+  const std::optional<mpz_class> j = TowerRoot(*tower, n, square_roots, Clock::now() + std::chrono::minutes(5), ctx);
+  fmpz_mod_ctx_clear(ctx);
+  fmpz_clear(modulus);
+  if (!j) return std::nullopt;
+  return TowerJ{*j, tower->cosets, tower->order};
 }
 
 }  // namespace qxi

@@ -84,6 +84,16 @@ std::optional<std::vector<mpz_class>> PowLinearMod(const std::vector<mpz_class> 
 // a d outside the table.
 int CurvePolynomialDegree(long d, const mpz_class &n);
 
+// For tests: the j-invariant that the tower of d's principal genus gives modulo a prime n with
+// 4n = u^2 + |d| v^2 (before any check against the class polynomial), and its two degrees: the
+// cosets of the subgroup in one genus, the classes in one coset. Nothing when the genus has no
+// proper subgroup, the tower's numbers do not come out, or d is outside the table.
+struct TowerJ {
+  mpz_class j;
+  int cosets = 0, order = 0;
+};
+std::optional<TowerJ> TowerJInvariant(long d, const mpz_class &n);
+
 }  // namespace qxi
 
 #endif

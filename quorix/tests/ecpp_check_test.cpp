@@ -1,7 +1,9 @@
 // ecpp_check_test.cpp  Inside the library: the certificate checker fed certificates directly, those
 // the search makes and the same with one field changed, the chains it must refuse, and forged
 // certificates of composites that pass every check but one.
+#include <acb_modular.h>
 #include <flint/fmpz_mod_poly.h>
+#include <flint/fmpz_poly.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -392,6 +394,60 @@ TEST(EcppSearch, CurvesComeFromTheFactorOfOneGenus) {
       n = four_n / 4;
     } while (four_n % 4 != 0 || mpz_probab_prime_p(n.get_mpz_t(), 30) == 0);
     EXPECT_EQ(qxi::CurvePolynomialDegree(c.d, n), c.degree);
+  }
+}
+
+// A principal genus whose classes split into the cosets of a subgroup gives a j-invariant through
+// two smaller polynomials: genera of odd and even order, cyclic and not (-4027: C3 x C3, -3299:
+// C3 x C9), one to five prime discriminants with each kind of factor, both tiers. The j must be a
+// root of the class polynomial modulo n (FLINT's); a genus of prime order has no tower.
+TEST(EcppSearch, TowersGiveRootsOfTheClassPolynomial) {
+  struct Case {
+    long d;
+    int cosets, order;  // 0 for no tower
+  };
+  const Case cases[] = {{-95, 2, 2},   {-164, 2, 2},  {-18564, 2, 2}, {-327, 3, 2},  {-2915, 2, 3},
+                        {-8004, 2, 3}, {-407, 4, 2},  {-199, 3, 3},   {-4027, 3, 3}, {-1172, 3, 3},
+                        {-776, 5, 2},  {-695, 4, 3},  {-2219, 3, 4},  {-7748, 3, 4}, {-1703, 2, 7},
+                        {-239, 5, 3},  {-971, 3, 5},  {-791, 4, 4},   {-3299, 9, 3}, {-16095, 4, 3},
+                        {-47, 0, 0},   {-4004, 0, 0}};
+  gmp_randclass random(gmp_randinit_mt);
+  random.seed(13);
+  for (const Case &c : cases) {
+    SCOPED_TRACE("d = " + std::to_string(c.d));
+    mpz_class n, four_n;
+    do {
+      const mpz_class u = random.get_z_bits(150), v = random.get_z_bits(100);
+      four_n = u * u - c.d * v * v;
+      n = four_n / 4;
+    } while (four_n % 4 != 0 || mpz_probab_prime_p(n.get_mpz_t(), 30) == 0);
+    const std::optional<qxi::TowerJ> tower = qxi::TowerJInvariant(c.d, n);
+    ASSERT_EQ(tower.has_value(), c.cosets != 0);
+    if (!tower) continue;
+    EXPECT_EQ(tower->cosets, c.cosets);
+    EXPECT_EQ(tower->order, c.order);
+    fmpz_t modulus, j, value;
+    fmpz_init(modulus);
+    fmpz_init(j);
+    fmpz_init(value);
+    fmpz_set_mpz(modulus, n.get_mpz_t());
+    fmpz_set_mpz(j, tower->j.get_mpz_t());
+    fmpz_mod_ctx_t ctx;
+    fmpz_mod_ctx_init(ctx, modulus);
+    fmpz_poly_t hilbert;
+    fmpz_poly_init(hilbert);
+    acb_modular_hilbert_class_poly(hilbert, c.d);
+    fmpz_mod_poly_t p;
+    fmpz_mod_poly_init(p, ctx);
+    fmpz_mod_poly_set_fmpz_poly(p, hilbert, ctx);
+    fmpz_mod_poly_evaluate_fmpz(value, p, j, ctx);
+    EXPECT_TRUE(fmpz_is_zero(value));
+    fmpz_mod_poly_clear(p, ctx);
+    fmpz_poly_clear(hilbert);
+    fmpz_mod_ctx_clear(ctx);
+    fmpz_clear(value);
+    fmpz_clear(j);
+    fmpz_clear(modulus);
   }
 }
 
