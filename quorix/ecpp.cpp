@@ -247,10 +247,12 @@ std::vector<uint32_t> Plan(const mpz_class &n, size_t from, size_t to) {
 // whose square root modulo n is not yet known, far more than the rest of the try; so the cost of a
 // curve found is about degree * (1 + kRootCost * unknown roots). The discriminants made of roots
 // already known come first once a few are known, and the entries that wait for a root another
-// thread is making come last: 3072-bit proofs made 37 to 59% fewer roots.
+// thread is making come last: 3072-bit proofs made 37 to 59% fewer roots. Since the class
+// polynomials' roots come through towers, a root counts four times a try rather than twice:
+// 4096-bit proofs took 8 to 9% less (twelve numbers, one thread, twice), 2048 and 3072 bits 1 to 3%.
 class Order {
  public:
-  static constexpr int kRootCost = 2;
+  static constexpr int kRootCost = 4;
 
   // Appends table entries, in table order (their degrees not below those already in); an order
   // that is empty starts again with these, in order of degree.
