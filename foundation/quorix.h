@@ -226,9 +226,9 @@ QX_API int32_t QX_ISPRIME_DIV(int32_t *a);
    1 is returned (a certificate that fails its check gives QX_ERR_INTERNAL); at any size up to the
    test size when n + 1 is a power of two (Lucas-Lehmer) or n - 1 is mostly small primes
    (Pocklington; Proth primes). The proof runs on the call's threads: on 15 idle cores 2048 bits
-   take 1 to 1.5 s, 3072 bits 5 to 11 s and 4096 bits 16 to 29 s (median 17 s); on 4 cores
-   (the machine's others busy) 2 to 3 s, 13 to 20 s and 34 to 72 s, on 2 cores 4096 bits 1.3 to
-   2 minutes, and on one 7 to 10 s, 43 to 66 s and 2.3 to 4 minutes, so that 4 cores prove
+   take 1 to 2 s, 3072 bits 5 to 11 s and 4096 bits 15 to 31 s (median 17 to 24 s); on 4 cores
+   (the machine's others busy) 2 to 3 s, 12 to 18 s and 39 to 71 s, on 2 cores 4096 bits 1.3 to
+   2.1 minutes, and on one 8 to 13 s, 38 to 72 s and 2.1 to 4.2 minutes, so that 4 cores prove
    about half of the 4096-bit numbers within the call's time and 2 cores none, and one core about
    half of those of 3072 bits; a search not done within 55 s is given up and
    the call refused with QX_ERR_TIME (the answer 0 then says nothing about the number;
