@@ -722,6 +722,30 @@ bool PowLinear(fmpz_mod_poly_t t, const fmpz_t c, const fmpz_t e, const fmpz_mod
   return in_time;
 }
 
+// FLINT's context for the integers modulo n, for one scope.
+struct ModContext {
+  explicit ModContext(const mpz_class &n) {
+    fmpz_init(modulus);
+    fmpz_set_mpz(modulus, n.get_mpz_t());
+    fmpz_mod_ctx_init(ctx, modulus);
+  }
+  ~ModContext() {
+    fmpz_mod_ctx_clear(ctx);
+    fmpz_clear(modulus);
+  }
+  ModContext(const ModContext &) = delete;
+  ModContext &operator=(const ModContext &) = delete;
+  fmpz_t modulus;
+  fmpz_mod_ctx_t ctx;
+};
+
+// The table's entry of d; null when d is not in the table.
+const Discriminant *TableEntry(long d) {
+  const auto &table = Discriminants();
+  const auto it = std::find_if(table.begin(), table.end(), [&](const Discriminant &x) { return x.d == d; });
+  return it == table.end() ? nullptr : &*it;
+}
+
 // A root modulo n of the monic p, which splits into distinct linear factors modulo a prime n:
 // gcd((x + c)^((n-1)/2) - 1, p) for a random c splits p, and the smaller part is kept until one
 // linear factor is left (Cantor-Zassenhaus, one root only). p is used up. Nothing when no root
@@ -849,11 +873,8 @@ std::optional<mpz_class> TowerRoot(const Tower &tower, const mpz_class &n, const
 // of |G|^2), else of that factor (CurvePolynomial). Nothing when no root turns up.
 std::optional<mpz_class> JInvariant(const mpz_class &n, const Discriminant &disc, const SquareRoots &square_roots,
                                     Clock::time_point deadline) {
-  fmpz_t modulus;
-  fmpz_init(modulus);
-  fmpz_set_mpz(modulus, n.get_mpz_t());
-  fmpz_mod_ctx_t ctx;
-  fmpz_mod_ctx_init(ctx, modulus);
+  const ModContext mod(n);
+  const fmpz_mod_ctx_struct *ctx = mod.ctx;
   fmpz_poly_t hilbert;
   fmpz_poly_init(hilbert);
   acb_modular_hilbert_class_poly(hilbert, disc.d);
@@ -884,8 +905,6 @@ std::optional<mpz_class> JInvariant(const mpz_class &n, const Discriminant &disc
   }
   fmpz_mod_poly_clear(p, ctx);
   fmpz_poly_clear(hilbert);
-  fmpz_mod_ctx_clear(ctx);
-  fmpz_clear(modulus);
   return out;
 }
 
@@ -920,14 +939,10 @@ void CmCurves::Twist(const mpz_class &c, mpz_class *a, mpz_class *b) const {
 }
 
 int CurvePolynomialDegree(long d, const mpz_class &n) {
-  const auto &table = Discriminants();
-  const auto disc = std::find_if(table.begin(), table.end(), [&](const Discriminant &x) { return x.d == d; });
-  if (disc == table.end()) return 0;
-  fmpz_t modulus;
-  fmpz_init(modulus);
-  fmpz_set_mpz(modulus, n.get_mpz_t());
-  fmpz_mod_ctx_t ctx;
-  fmpz_mod_ctx_init(ctx, modulus);
+  const Discriminant *disc = TableEntry(d);
+  if (!disc) return 0;
+  const ModContext mod(n);
+  const fmpz_mod_ctx_struct *ctx = mod.ctx;
   fmpz_mod_poly_t p;
   fmpz_mod_poly_init(p, ctx);
   fmpz_poly_t hilbert;
@@ -939,28 +954,19 @@ int CurvePolynomialDegree(long d, const mpz_class &n) {
   fmpz_poly_clear(hilbert);
   const int degree = static_cast<int>(fmpz_mod_poly_degree(p, ctx));
   fmpz_mod_poly_clear(p, ctx);
-  fmpz_mod_ctx_clear(ctx);
-  fmpz_clear(modulus);
   return degree;
 }
 
 std::optional<TowerJ> TowerJInvariant(long d, const mpz_class &n) {
-  const auto &table = Discriminants();
-  const auto disc = std::find_if(table.begin(), table.end(), [&](const Discriminant &x) { return x.d == d; });
-  if (disc == table.end()) return std::nullopt;
+  const Discriminant *disc = TableEntry(d);
+  if (!disc) return std::nullopt;
   const SquareRoots square_roots(n);
   const std::optional<std::array<mpz_class, 7>> roots = FactorRoots(*disc, square_roots);
   if (!roots) return std::nullopt;
   const std::optional<Tower> tower = TowerOf(*disc, *roots, n);
   if (!tower) return std::nullopt;
-  fmpz_t modulus;
-  fmpz_init(modulus);
-  fmpz_set_mpz(modulus, n.get_mpz_t());
-  fmpz_mod_ctx_t ctx;
-  fmpz_mod_ctx_init(ctx, modulus);
-  const std::optional<mpz_class> j = TowerRoot(*tower, n, square_roots, Clock::now() + std::chrono::minutes(5), ctx);
-  fmpz_mod_ctx_clear(ctx);
-  fmpz_clear(modulus);
+  const ModContext mod(n);
+  const std::optional<mpz_class> j = TowerRoot(*tower, n, square_roots, Clock::now() + std::chrono::minutes(5), mod.ctx);
   if (!j) return std::nullopt;
   return TowerJ{*j, tower->cosets, tower->order};
 }

@@ -371,6 +371,18 @@ TEST(EcppChecker, RefusesForgedCertificates) {
   }
 }
 
+// A prime n = (u^2 + |d| v^2) / 4 of about 300 bits: its class polynomial for d splits into
+// linear factors modulo n.
+mpz_class PrimeOfNorm(long d, gmp_randclass &random) {
+  mpz_class n, four_n;
+  do {
+    const mpz_class u = random.get_z_bits(150), v = random.get_z_bits(100);
+    four_n = u * u - d * v * v;
+    n = four_n / 4;
+  } while (four_n % 4 != 0 || mpz_probab_prime_p(n.get_mpz_t(), 30) == 0);
+  return n;
+}
+
 // The curve's polynomial is the factor of one genus of the class polynomial: degree h / 2^(t-1)
 // for t prime discriminants, with each kind of factor (odd primes of both signs, -4, 8, -8), up to
 // five of them; a prime discriminant keeps its whole class polynomial. The degree shows that the
@@ -386,13 +398,7 @@ TEST(EcppSearch, CurvesComeFromTheFactorOfOneGenus) {
   random.seed(7);
   for (const Case &c : cases) {
     SCOPED_TRACE("d = " + std::to_string(c.d));
-    // A prime n = (u^2 + |d| v^2) / 4 of about 300 bits.
-    mpz_class n, four_n;
-    do {
-      const mpz_class u = random.get_z_bits(150), v = random.get_z_bits(100);
-      four_n = u * u - c.d * v * v;
-      n = four_n / 4;
-    } while (four_n % 4 != 0 || mpz_probab_prime_p(n.get_mpz_t(), 30) == 0);
+    const mpz_class n = PrimeOfNorm(c.d, random);
     EXPECT_EQ(qxi::CurvePolynomialDegree(c.d, n), c.degree);
   }
 }
@@ -415,12 +421,7 @@ TEST(EcppSearch, TowersGiveRootsOfTheClassPolynomial) {
   random.seed(13);
   for (const Case &c : cases) {
     SCOPED_TRACE("d = " + std::to_string(c.d));
-    mpz_class n, four_n;
-    do {
-      const mpz_class u = random.get_z_bits(150), v = random.get_z_bits(100);
-      four_n = u * u - c.d * v * v;
-      n = four_n / 4;
-    } while (four_n % 4 != 0 || mpz_probab_prime_p(n.get_mpz_t(), 30) == 0);
+    const mpz_class n = PrimeOfNorm(c.d, random);
     const std::optional<qxi::TowerJ> tower = qxi::TowerJInvariant(c.d, n);
     ASSERT_EQ(tower.has_value(), c.cosets != 0);
     if (!tower) continue;
